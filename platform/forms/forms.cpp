@@ -1,0 +1,348 @@
+#include "platform/forms/forms.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cwctype>
+
+#include "core/failure.h"
+
+namespace morven::forms {
+namespace {
+
+std::wstring LowerAscii(std::wstring text) {
+  for (auto& c : text) {
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  }
+  return text;
+}
+
+// A folder path without a trailing backslash, but for a drive root, which keeps it ("C:\").
+std::wstring NormaliseFolder(std::wstring path) {
+  while (path.size() > 3 && path.back() == L'\\') path.pop_back();
+  if (path.size() == 2 && path[1] == L':') path += L'\\';
+  return path;
+}
+
+}  // namespace
+
+// ---- Control ----
+
+Control::Control(Form& owner, ControlKind kind, std::wstring name, int index, Bounds bounds)
+    : bounds_(bounds),
+      owner_(owner),
+      kind_(kind),
+      name_(std::move(name)),
+      index_(index),
+      backColour_(kind == ControlKind::TextBox || kind == ControlKind::DriveList ||
+                          kind == ControlKind::FolderList
+                      ? SystemColour(5)    // COLOR_WINDOW
+                      : SystemColour(15))  // COLOR_BTNFACE
+{
+  owner_.Register(this);
+}
+
+void Control::Touch() { owner_.Touch(); }
+
+void Control::Changed(Property property) { owner_.ControlChanged(*this, property); }
+
+void Control::SetEnabled(bool enabled) {
+  Touch();
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  Changed(Property::Enabled);
+}
+
+void Control::SetBackColour(Colour colour) {
+  Touch();
+  if (backColour_ == colour) return;
+  backColour_ = colour;
+  Changed(Property::BackColour);
+}
+
+void Control::SetFocus() {
+  Touch();
+  owner_.FocusMoved(this);
+}
+
+// ---- CheckBox ----
+
+CheckBox::CheckBox(Form& owner, std::wstring name, int index, Bounds bounds, std::wstring caption,
+                   int value)
+    : Control(owner, ControlKind::CheckBox, std::move(name), index, bounds),
+      caption_(std::move(caption)),
+      value_(value) {}
+
+void CheckBox::SetValue(int value) {
+  Touch();
+  if (value < 0 || value > 2) throw Failure(kErrorInvalidParameter, L"set check box value", Name());
+  if (value == value_) return;
+  value_ = value;
+  Changed(Property::Value);
+  if (onClick) onClick();
+}
+
+void CheckBox::UserClick() { SetValue(value_ == 1 ? 0 : 1); }
+
+// ---- TextBox ----
+
+TextBox::TextBox(Form& owner, std::wstring name, Bounds bounds, std::wstring text)
+    : Control(owner, ControlKind::TextBox, std::move(name), -1, bounds), text_(std::move(text)) {}
+
+void TextBox::SetText(const std::wstring& text) {
+  Touch();
+  if (text == text_) return;
+  text_ = text;
+  Changed(Property::Text);
+  if (onChange) onChange();
+}
+
+// ---- Label ----
+
+Label::Label(Form& owner, std::wstring name, int index, Bounds bounds, std::wstring caption)
+    : Control(owner, ControlKind::Label, std::move(name), index, bounds), caption_(std::move(caption)) {}
+
+void Label::SetCaption(const std::wstring& caption) {
+  Touch();
+  if (caption == caption_) return;
+  caption_ = caption;
+  Changed(Property::Text);
+}
+
+// ---- CommandButton ----
+
+CommandButton::CommandButton(Form& owner, std::wstring name, int index, Bounds bounds,
+                             std::wstring caption)
+    : Control(owner, ControlKind::CommandButton, std::move(name), index, bounds),
+      caption_(std::move(caption)) {}
+
+void CommandButton::Press() {
+  if (!Enabled()) return;
+  if (onClick) onClick();
+}
+
+// ---- DriveList ----
+
+DriveList::DriveList(Form& owner, std::wstring name, Bounds bounds, platform::Services& services)
+    : Control(owner, ControlKind::DriveList, std::move(name), -1, bounds), services_(services) {
+  std::wstring current = services_.CurrentFolder();
+  drive_ = Spell(current.size() >= 2 && current[1] == L':' ? current.substr(0, 2) : L"c:");
+}
+
+std::wstring DriveList::Spell(const std::wstring& drive) const {
+  std::wstring spelled = LowerAscii(drive.substr(0, 2));
+  std::wstring label = services_.DriveLabel(spelled);
+  if (!label.empty()) spelled += L" [" + label + L"]";
+  return spelled;
+}
+
+void DriveList::SetDrive(const std::wstring& text) {
+  Touch();
+  if (text.size() < 2 || text[1] != L':') throw Failure(kErrorInvalidDrive, L"select drive", text);
+  std::wstring drive = LowerAscii(text.substr(0, 2));
+  services_.CheckDrive(drive);
+  std::wstring spelled = Spell(drive);
+  if (spelled == drive_) return;
+  drive_ = spelled;
+  Changed(Property::Value);
+  if (onChange) onChange();
+}
+
+std::vector<std::wstring> DriveList::Entries() const {
+  std::vector<std::wstring> entries;
+  for (const auto& drive : services_.Drives()) entries.push_back(Spell(drive));
+  return entries;
+}
+
+// ---- FolderList ----
+
+FolderList::FolderList(Form& owner, std::wstring name, Bounds bounds, platform::Services& services)
+    : Control(owner, ControlKind::FolderList, std::move(name), -1, bounds),
+      services_(services),
+      path_(NormaliseFolder(services.CurrentFolder())) {}
+
+void FolderList::SetPath(const std::wstring& path) {
+  Touch();
+  std::wstring target;
+  if (path.size() == 2 && path[1] == L':') {
+    // A bare drive keeps the folder shown when it is on that drive.
+    if (LowerAscii(path) == LowerAscii(path_.substr(0, 2))) return;
+    target = NormaliseFolder(services_.FolderOfDrive(path));
+  } else {
+    target = NormaliseFolder(path);
+    if ((services_.Attributes(target) & core::kAttrDirectory) == 0) {
+      throw Failure(kErrorPathNotFound, L"set folder list path", path);
+    }
+  }
+  if (target == path_) return;
+  path_ = target;
+  Changed(Property::Value);
+  if (onChange) onChange();
+}
+
+std::vector<FolderList::Entry> FolderList::Entries() const {
+  std::vector<Entry> entries;
+  // Ancestors: the root "X:\", then each folder on the way down to the one shown.
+  std::wstring root = path_.substr(0, std::min<std::size_t>(3, path_.size()));
+  entries.push_back({root, root, 0, true});
+  std::size_t start = root.size();
+  int depth = 1;
+  while (start < path_.size()) {
+    std::size_t end = path_.find(L'\\', start);
+    if (end == std::wstring::npos) end = path_.size();
+    entries.push_back({path_.substr(start, end - start), path_.substr(0, end), depth++, true});
+    start = end + 1;
+  }
+  std::vector<std::wstring> subfolders;
+  CarryOn([&] { subfolders = services_.Subfolders(path_); });
+  std::wstring prefix = path_.back() == L'\\' ? path_ : path_ + L"\\";
+  for (const auto& name : subfolders) entries.push_back({name, prefix + name, depth, false});
+  return entries;
+}
+
+// ---- Shape, Line, Image ----
+
+Shape::Shape(Form& owner, std::wstring name, Bounds bounds)
+    : Control(owner, ControlKind::Shape, std::move(name), -1, bounds) {}
+
+void Shape::SetWidthPixels(float pixels) {
+  Touch();
+  int twips = static_cast<int>(std::nearbyint(pixels * kTwipsPerPixel));
+  if (twips == bounds_.width) return;
+  bounds_.width = twips;
+  Changed(Property::Bounds);
+}
+
+Line::Line(Form& owner, std::wstring name, int x1_, int y1_, int x2_, int y2_, Colour colour_)
+    : Control(owner, ControlKind::Line, std::move(name), -1,
+              Bounds{std::min(x1_, x2_), std::min(y1_, y2_), std::abs(x2_ - x1_), std::abs(y2_ - y1_)}),
+      x1(x1_),
+      y1(y1_),
+      x2(x2_),
+      y2(y2_),
+      colour(colour_) {}
+
+Image::Image(Form& owner, std::wstring name, Bounds bounds)
+    : Control(owner, ControlKind::Image, std::move(name), -1, bounds) {}
+
+void Image::SetPictureFromIcon() {
+  Touch();
+  if (showsIcon_) return;
+  showsIcon_ = true;
+  Changed(Property::Picture);
+}
+
+// ---- Form ----
+
+Form::Form(WindowSystem& system, FormStyle style)
+    : system_(system),
+      style_(std::move(style)),
+      left_(static_cast<float>(style_.designedLeft)),
+      top_(static_cast<float>(style_.designedTop)) {}
+
+Form::~Form() = default;
+
+void Form::Touch() {
+  if (loaded_ || loading_) return;
+  loading_ = true;
+  peer_ = system_.CreatePeer(*this);
+  loaded_ = true;
+  loading_ = false;
+  Load();
+}
+
+void Form::Show() {
+  Touch();
+  if (!loaded_) return;  // Load itself may have unloaded the form
+  visible_ = true;
+  if (peer_) peer_->Show();
+}
+
+void Form::ShowModal() {
+  Show();
+  if (loaded_) system_.RunModal(*this);
+}
+
+bool Form::Unload(int reason) {
+  if (!loaded_) return true;
+  bool cancel = false;
+  QueryUnload(cancel, reason);
+  if (cancel) return false;
+  OnUnload();
+  peer_.reset();
+  loaded_ = false;
+  visible_ = false;
+  focused_ = nullptr;
+  return true;
+}
+
+float Form::Width() const { return peer_ ? peer_->OuterWidth() : HeadlessOuterWidth(style_); }
+float Form::Height() const { return peer_ ? peer_->OuterHeight() : HeadlessOuterHeight(style_); }
+
+void Form::Move(float left, float top) {
+  Touch();
+  left_ = left;
+  top_ = top;
+  if (peer_) peer_->Moved();
+}
+
+void Form::CentreOnScreen(int raise) {
+  auto half = [](float size) { return static_cast<long>(std::nearbyint(size)) / 2; };
+  float left = static_cast<float>(half(system_.ScreenWidth()) - half(Width()));
+  float top = static_cast<float>(half(system_.ScreenHeight()) - half(Height()) - raise);
+  Move(left, top);
+}
+
+void Form::ControlChanged(Control& control, Property property) {
+  if (peer_) peer_->Changed(control, property);
+}
+
+void Form::FocusMoved(Control* control) {
+  focused_ = control;
+  if (peer_) peer_->Changed(*control, Property::Focus);
+}
+
+void Form::PressDefault() {
+  Touch();
+  for (Control* control : controls_) {
+    if (control->Kind() != ControlKind::CommandButton) continue;
+    auto* button = static_cast<CommandButton*>(control);
+    if (button->isDefault) {
+      button->Press();
+      return;
+    }
+  }
+}
+
+void Form::PressCancel() {
+  Touch();
+  for (Control* control : controls_) {
+    if (control->Kind() != ControlKind::CommandButton) continue;
+    auto* button = static_cast<CommandButton*>(control);
+    if (button->isCancel) {
+      button->Press();
+      return;
+    }
+  }
+}
+
+// Frame metrics of Windows at 96 dots per inch, in pixels: a one-line border is 1 pixel, a
+// dialog frame 3, a caption bar 19 over the frame.
+namespace {
+constexpr int kBorderPixels = 1;
+constexpr int kDialogFramePixels = 3;
+constexpr int kCaptionPixels = 19;
+int FramePixels(const FormStyle& style) {
+  return style.border == Border::FixedSingle ? kBorderPixels : kDialogFramePixels;
+}
+}  // namespace
+
+float HeadlessOuterWidth(const FormStyle& style) {
+  return static_cast<float>(style.clientWidth + 2 * FramePixels(style) * kTwipsPerPixel);
+}
+
+float HeadlessOuterHeight(const FormStyle& style) {
+  int caption = style.titleBar ? kCaptionPixels : 0;
+  return static_cast<float>(style.clientHeight + (2 * FramePixels(style) + caption) * kTwipsPerPixel);
+}
+
+}  // namespace morven::forms

@@ -1,0 +1,383 @@
+// A small retained forms toolkit: forms own controls that hold their state and raise events.
+//
+// Contract shared by every control:
+// - Setting a value from code that differs from the current one runs the control's handler
+//   (onClick / onChange) before the setter returns, exactly as a user's change does. Setting the
+//   same value again runs nothing.
+// - Any setter is a first touch: on a form that is not loaded it loads the form (runs Load) first.
+// - A peer (FormPeer) may mirror the model into a real window. The peer turns user actions into
+//   the same setters, so handlers run once whatever the source of a change.
+// Geometry is in twips (1/1440 inch) relative to the client area; a logical pixel is 15 twips.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/services.h"
+
+namespace morven::forms {
+
+inline constexpr int kTwipsPerPixel = 15;
+
+// RGB as 0x00BBGGRR, or a Win32 system colour: the high bit set and the COLOR_ index in the low byte.
+using Colour = std::uint32_t;
+constexpr Colour Rgb(int r, int g, int b) {
+  return static_cast<Colour>(r) | (static_cast<Colour>(g) << 8) | (static_cast<Colour>(b) << 16);
+}
+constexpr Colour SystemColour(int index) { return 0x80000000u | static_cast<Colour>(index); }
+constexpr bool IsSystemColour(Colour c) { return (c & 0x80000000u) != 0; }
+
+// An empty face means the windows' default font (the system's message font).
+struct Font {
+  std::wstring face;
+  int points = 9;
+  bool bold = false;
+  bool underline = false;
+  int charset = 1;  // DEFAULT_CHARSET; 128 SHIFTJIS_CHARSET, 0 ANSI_CHARSET
+};
+
+struct Bounds {
+  int left = 0, top = 0, width = 0, height = 0;  // twips
+};
+
+enum class ControlKind { CheckBox, TextBox, Label, CommandButton, DriveList, FolderList, Shape, Line, Image };
+
+// What changed, for the peer.
+enum class Property { Value, Text, Enabled, BackColour, Bounds, Focus, Picture };
+
+// Close reasons passed to QueryUnload.
+inline constexpr int kCloseByUser = 0;     // close box or window menu
+inline constexpr int kCloseByProgram = 1;  // the program unloaded the form
+
+class Form;
+class WindowSystem;
+
+class Control {
+ public:
+  Control(Form& owner, ControlKind kind, std::wstring name, int index, Bounds bounds);
+  virtual ~Control() = default;
+  Control(const Control&) = delete;
+  Control& operator=(const Control&) = delete;
+
+  Form& Owner() const { return owner_; }
+  ControlKind Kind() const { return kind_; }
+  const std::wstring& Name() const { return name_; }
+  int Index() const { return index_; }  // -1 when not part of a control array
+  const Bounds& GetBounds() const { return bounds_; }
+
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  Colour BackColour() const { return backColour_; }
+  void SetBackColour(Colour colour);
+  // Moves the keyboard focus here (remembered by the form when it has no window yet).
+  void SetFocus();
+
+ protected:
+  // First touch: loads the owner. Called at the start of every setter.
+  void Touch();
+  // Tells the peer, if the owner has one, that property changed.
+  void Changed(Property property);
+  Bounds bounds_;
+
+ private:
+  Form& owner_;
+  ControlKind kind_;
+  std::wstring name_;
+  int index_;
+  bool enabled_ = true;
+  Colour backColour_;
+};
+
+class CheckBox : public Control {
+ public:
+  CheckBox(Form& owner, std::wstring name, int index, Bounds bounds, std::wstring caption, int value);
+  const std::wstring& Caption() const { return caption_; }
+  int Value() const { return value_; }  // 0 clear, 1 checked, 2 grayed
+  // Throws Failure (kErrorInvalidParameter) for a value outside 0..2; runs onClick on a change.
+  void SetValue(int value);
+  // The user's click: checked becomes clear, anything else becomes checked.
+  void UserClick();
+  std::function<void()> onClick;
+
+ private:
+  std::wstring caption_;
+  int value_;
+};
+
+class TextBox : public Control {
+ public:
+  TextBox(Form& owner, std::wstring name, Bounds bounds, std::wstring text);
+  const std::wstring& Text() const { return text_; }
+  // No limit applies to code; runs onChange on a change.
+  void SetText(const std::wstring& text);
+  // Limit on what the user can type, in characters of the text box (0: none).
+  int maxLength = 0;
+  bool readOnly = false;
+  bool border = true;
+  std::function<void()> onChange;
+
+ private:
+  std::wstring text_;
+};
+
+enum class Alignment { Left, Centre };
+
+class Label : public Control {
+ public:
+  Label(Form& owner, std::wstring name, int index, Bounds bounds, std::wstring caption);
+  const std::wstring& Caption() const { return caption_; }
+  void SetCaption(const std::wstring& caption);
+  Font font;
+  Colour foreColour = SystemColour(18);  // COLOR_BTNTEXT
+  Alignment alignment = Alignment::Left;
+  bool autoSize = false;     // takes the size of its text, keeping its top-left corner
+  bool transparent = true;   // background style
+  bool handCursor = false;   // the pointing hand over it
+  std::function<void()> onClick;
+
+ private:
+  std::wstring caption_;
+};
+
+class CommandButton : public Control {
+ public:
+  CommandButton(Form& owner, std::wstring name, int index, Bounds bounds, std::wstring caption);
+  const std::wstring& Caption() const { return caption_; }
+  bool isDefault = false;  // Enter presses it
+  bool isCancel = false;   // Esc presses it
+  // A press by the user (click, Enter, Esc, access key): runs onClick when enabled.
+  void Press();
+  std::function<void()> onClick;
+
+ private:
+  std::wstring caption_;
+};
+
+// The drive list: its drive is text beginning with the drive letter and a colon ("c: [LABEL]").
+class DriveList : public Control {
+ public:
+  DriveList(Form& owner, std::wstring name, Bounds bounds, platform::Services& services);
+  const std::wstring& Drive() const { return drive_; }
+  // Selects the drive named by the first two characters of text. Throws Failure when that drive
+  // can't be selected; runs onChange when the drive differs from the one shown.
+  void SetDrive(const std::wstring& text);
+  // Drives to show, as Drive() spells them.
+  std::vector<std::wstring> Entries() const;
+  std::function<void()> onChange;
+
+ private:
+  std::wstring Spell(const std::wstring& drive) const;
+  platform::Services& services_;
+  std::wstring drive_;
+};
+
+// The folder list: its path has no trailing backslash but at a drive root ("C:\").
+class FolderList : public Control {
+ public:
+  FolderList(Form& owner, std::wstring name, Bounds bounds, platform::Services& services);
+  const std::wstring& Path() const { return path_; }
+  // Shows folder path. A bare drive ("d:") that is the drive of the folder shown leaves the list
+  // as it is; another bare drive shows that drive's current folder. Throws Failure when the
+  // folder or drive can't be reached; runs onChange when the path differs from the one shown.
+  void SetPath(const std::wstring& path);
+  struct Entry {
+    std::wstring name;  // the drive root as "C:\", else the folder's name
+    std::wstring path;  // full path
+    int depth;          // 0 for the root
+    bool open;          // the path shown and its ancestors
+  };
+  // The tree as the list shows it: the shown folder's ancestors from the root, then its subfolders.
+  std::vector<Entry> Entries() const;
+  std::function<void()> onChange;
+
+ private:
+  platform::Services& services_;
+  std::wstring path_;
+};
+
+// A rectangle; its width is also handled in logical pixels (the bar of the progress window).
+class Shape : public Control {
+ public:
+  Shape(Form& owner, std::wstring name, Bounds bounds);
+  float WidthPixels() const { return static_cast<float>(bounds_.width) / kTwipsPerPixel; }
+  void SetWidthPixels(float pixels);
+  bool filled = false;  // opaque fill in fillColour, else a transparent interior
+  Colour fillColour = Rgb(0, 0, 0);
+  bool outlined = true;  // a one-pixel outline in outlineColour
+  Colour outlineColour = SystemColour(18);
+};
+
+class Line : public Control {
+ public:
+  // From (x1, y1) to (x2, y2), twips.
+  Line(Form& owner, std::wstring name, int x1, int y1, int x2, int y2, Colour colour);
+  int x1, y1, x2, y2;
+  Colour colour;
+};
+
+class Image : public Control {
+ public:
+  Image(Form& owner, std::wstring name, Bounds bounds);
+  bool ShowsIcon() const { return showsIcon_; }
+  // Takes the form's icon as its picture, at the icon's own size.
+  void SetPictureFromIcon();
+
+ private:
+  bool showsIcon_ = false;
+};
+
+// Control arrays: like controls indexed from 0 that share one handler receiving the index.
+template <class C>
+class ControlArray {
+ public:
+  template <class... Args>
+  C& Add(Args&&... args) {
+    items_.push_back(std::make_unique<C>(std::forward<Args>(args)...));
+    return *items_.back();
+  }
+  C& operator[](std::size_t index) { return *items_.at(index); }
+  const C& operator[](std::size_t index) const { return *items_.at(index); }
+  std::size_t size() const { return items_.size(); }
+
+ private:
+  std::vector<std::unique_ptr<C>> items_;
+};
+
+enum class Border {
+  FixedSingle,  // a one-line border
+  FixedDialog,  // a dialog frame
+};
+
+struct FormStyle {
+  std::wstring caption;
+  int clientWidth = 0, clientHeight = 0;  // twips
+  Border border = Border::FixedDialog;
+  bool titleBar = true;       // false: no caption bar at all
+  bool closeBox = true;       // the window menu and close box
+  bool showInTaskbar = true;
+  int designedLeft = 0, designedTop = 0;  // twips, replaced by centring
+};
+
+// A form's real window. Created when the form loads, destroyed when it unloads.
+class FormPeer {
+ public:
+  virtual ~FormPeer() = default;  // destroys the window
+  virtual void Show() = 0;
+  virtual void Changed(Control& control, Property property) = 0;
+  virtual void Moved() = 0;  // the form's Left or Top changed
+  // Outer size of the window, frame included, in twips.
+  virtual float OuterWidth() = 0;
+  virtual float OuterHeight() = 0;
+};
+
+class Form {
+ public:
+  Form(WindowSystem& system, FormStyle style);
+  virtual ~Form();
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+
+  WindowSystem& System() const { return system_; }
+  const FormStyle& Style() const { return style_; }
+  bool Loaded() const { return loaded_; }
+  bool Visible() const { return visible_; }
+
+  // First touch: loads the form (creates its window, hidden) and runs Load, unless it is loaded.
+  void Touch();
+  // Shows the form and returns at once.
+  void Show();
+  // Shows the form; returns after it was unloaded.
+  void ShowModal();
+  // A close request: QueryUnload(cancel, reason), then, unless cancelled, the Unload event and the
+  // destruction of the window. Returns whether the form was unloaded.
+  bool Unload(int reason = kCloseByProgram);
+
+  // Outer geometry, twips, frame included.
+  float Left() const { return left_; }
+  float Top() const { return top_; }
+  float Width() const;
+  float Height() const;
+  void Move(float left, float top);
+
+  // The controls, front to back in the order the form declares them.
+  const std::vector<Control*>& Controls() const { return controls_; }
+  Control* Focused() const { return focused_; }
+  // Enter and Esc: press the default or the cancel button (an Esc is ignored while the cancel
+  // button is disabled).
+  void PressDefault();
+  void PressCancel();
+
+  FormPeer* Peer() const { return peer_.get(); }
+
+ protected:
+  virtual void Load() {}
+  virtual void QueryUnload(bool& cancel, int reason) {
+    (void)cancel;
+    (void)reason;
+  }
+  virtual void OnUnload() {}
+  // Left = S\2 - W\2 and Top = S\2 - H\2 + raise, each size rounded to whole twips and each half
+  // dropping its remainder before the subtraction.
+  void CentreOnScreen(int raise = 0);
+
+ private:
+  friend class Control;
+  void Register(Control* control) { controls_.push_back(control); }
+  void ControlChanged(Control& control, Property property);
+  void FocusMoved(Control* control);
+
+  WindowSystem& system_;
+  FormStyle style_;
+  std::vector<Control*> controls_;
+  std::unique_ptr<FormPeer> peer_;
+  Control* focused_ = nullptr;
+  bool loaded_ = false;
+  bool loading_ = false;
+  bool visible_ = false;
+  float left_, top_;
+};
+
+inline const std::wstring kAppTitle = L"MORVEN";
+
+// Message box styles and answers: the Win32 numbers.
+inline constexpr int kMbOk = 0;
+inline constexpr int kMbYesNo = 4;
+inline constexpr int kMbRetryCancel = 5;
+inline constexpr int kMbIconHand = 16;
+inline constexpr int kMbIconExclamation = 48;
+inline constexpr int kMbIconAsterisk = 64;
+inline constexpr int kMbDefButton2 = 256;
+inline constexpr int kIdOk = 1, kIdCancel = 2, kIdRetry = 4, kIdYes = 6, kIdNo = 7;
+
+class WindowSystem {
+ public:
+  virtual ~WindowSystem() = default;
+  // Modal; returns the Win32 answer code.
+  virtual int MessageBox(const std::wstring& text, int style, const std::wstring& title) = 0;
+  // Processes pending repaints and input, then returns.
+  virtual void Yield() = 0;
+  // Screen size in twips.
+  virtual float ScreenWidth() = 0;
+  virtual float ScreenHeight() = 0;
+  // A window for form, or nullptr to run it headless.
+  virtual std::unique_ptr<FormPeer> CreatePeer(Form& form) = 0;
+  // Dispatches events until form is no longer loaded.
+  virtual void RunModal(Form& form) = 0;
+  // Dispatches events until the process ends.
+  virtual void Run() = 0;
+};
+
+// A message box with the application title unless one is given.
+inline int MsgBox(WindowSystem& system, const std::wstring& text, int style,
+                  const std::wstring& title = kAppTitle) {
+  return system.MessageBox(text, style, title);
+}
+
+// Outer size of a form with no window, from the Win32 frame metrics at 96 dots per inch.
+float HeadlessOuterWidth(const FormStyle& style);
+float HeadlessOuterHeight(const FormStyle& style);
+
+}  // namespace morven::forms

@@ -1,0 +1,64 @@
+// The program's interface to the file and process services of the system. One implementation runs
+// on Win32 (platform/win32/), another is the in-memory machine of the tests (tests/support/).
+// Paths are Unicode; Win32 implements every operation with wide-character calls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/file_access.h"
+
+namespace morven::platform {
+
+class Services : public core::SourceFiles {
+ public:
+  // Command line: everything after the program's own name, as one text.
+  virtual std::wstring CommandLineArguments() = 0;
+  // Whether another instance of the program runs. The first call also claims the instance for
+  // this process, so that a later start sees this one.
+  virtual bool OtherInstanceRunning() = 0;
+  // Folder of the program's own file; it ends in a backslash only at a drive root ("C:\").
+  virtual std::wstring ProgramFolder() = 0;
+  // The process's current folder, same form as ProgramFolder.
+  virtual std::wstring CurrentFolder() = 0;
+  // Text of an environment variable; empty when unset.
+  virtual std::wstring Environment(const std::wstring& name) = 0;
+
+  // Puts a copy of from at to. An existing file at to is replaced only once the whole copy is
+  // written and flushed beside it, keeping its attributes; a failure never leaves a truncated
+  // file at to. Throws Failure when to can't be written (read-only, locked, folder missing).
+  virtual void CopyFile(const std::wstring& from, const std::wstring& to) = 0;
+  // Throws Failure when the file is missing or still open.
+  virtual void DeleteFile(const std::wstring& path) = 0;
+  // Starts a program in a normal window with the focus and returns at once. Throws Failure when
+  // it can't be started.
+  virtual void StartProgram(const std::wstring& commandLine) = 0;
+  // Ends the process at once: no handler runs, no window is unloaded, nothing is saved.
+  [[noreturn]] virtual void Terminate() = 0;
+
+  // Drives for the drive list: two characters each, the letter in lower case and a colon ("c:"),
+  // in letter order.
+  virtual std::vector<std::wstring> Drives() = 0;
+  // Volume label of a drive, empty when it has none or can't be read. Never throws.
+  virtual std::wstring DriveLabel(const std::wstring& drive) = 0;
+  // Throws Failure (kErrorNotReady and the like) when the drive can't be selected now.
+  virtual void CheckDrive(const std::wstring& drive) = 0;
+  // The folder that a bare drive ("d:") stands for: that drive's current folder, else its root.
+  // Throws Failure when the drive can't be reached.
+  virtual std::wstring FolderOfDrive(const std::wstring& drive) = 0;
+  // Names of the visible subfolders of folder, in the order the folder list shows them (case-
+  // insensitive by name). Throws Failure when folder can't be read.
+  virtual std::vector<std::wstring> Subfolders(const std::wstring& folder) = 0;
+
+  // Code page 932 on every system: the program's texts and the modeller's files are Japanese.
+  // A character the code page can't represent becomes "?".
+  virtual std::string ToCodePage932(const std::wstring& text) = 0;
+  virtual std::wstring FromCodePage932(const std::string& bytes) = 0;
+
+  // The shell's "open" of a document or web address. Returns the ShellExecute result: greater
+  // than 32 when the associated program was started.
+  virtual std::int32_t ShellOpen(const std::wstring& target) = 0;
+};
+
+}  // namespace morven::platform

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Creates the project's Wine prefix once (64-bit with 32-bit support) and starts its wineserver
+# detached, so that CTest does not wait on the pipe the server inherits. Usage:
+#   wine-prefix.sh start | stop
+set -eu
+here=$(cd "$(dirname "$0")/.." && pwd)
+export WINEPREFIX="${MORVEN_WINEPREFIX:-$here/build/wineprefix}"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+case "${1:-start}" in
+  start)
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    if [ ! -f "$WINEPREFIX/.morven-ready" ]; then
+      rm -rf "$WINEPREFIX"
+      wineboot -i </dev/null >/dev/null 2>&1 || true
+      wineserver -w
+      # No display is needed: Wine's null driver runs windows and message boxes without one.
+      if [ -z "${MORVEN_WINE_DISPLAY:-}" ]; then
+        wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
+      fi
+      wineserver -w
+      touch "$WINEPREFIX/.morven-ready"
+    fi
+    setsid wineserver -p </dev/null >/dev/null 2>&1 &
+    ;;
+  stop)
+    wineserver -k 2>/dev/null || true
+    ;;
+esac

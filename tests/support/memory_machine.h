@@ -1,0 +1,98 @@
+// The in-memory machine: the file and process services of platform::Services over files, folders,
+// drives and attributes that a test sets up, with faults that a test injects. Paths compare
+// without regard to letter case, as on Windows, and keep the spelling they were created with.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/services.h"
+
+namespace morven::test {
+
+// Thrown by Terminate(). Derives from nothing the program catches.
+struct ProcessTerminated {};
+
+class MemoryMachine : public platform::Services {
+ public:
+  // A machine with the ready drive c: holding the folder C:\MORVEN, which is the program folder
+  // and the current folder. No environment variables, an empty command line.
+  MemoryMachine();
+  ~MemoryMachine() override;
+
+  // ---- set-up ----
+  // Parent folders are created as needed.
+  void AddFolder(const std::wstring& path, std::uint32_t attributes = 0);
+  void AddFile(const std::wstring& path, const std::string& bytes, std::uint32_t attributes = 0);
+  // A file of size bytes whose content fill(offset, buffer, count) generates on reading, so that
+  // files of any size cost no memory.
+  using Fill = std::function<void(std::uint64_t offset, char* buffer, std::size_t count)>;
+  void AddGeneratedFile(const std::wstring& path, std::uint64_t size, Fill fill);
+  // Writes to path keep only their size and the last 64 KiB (for copies of huge files).
+  void KeepOnlyTail(const std::wstring& path);
+  void SetAttributes(const std::wstring& path, std::uint32_t attributes);
+  void Remove(const std::wstring& path);
+  // A drive such as L"d:". An unready drive fails CheckDrive, and every path on it fails.
+  void AddDrive(const std::wstring& drive, bool ready = true, const std::wstring& label = L"");
+  void SetDriveReady(const std::wstring& drive, bool ready);
+  // Opening path for reading or writing, and deleting it, fail with a sharing violation.
+  void Lock(const std::wstring& path, bool locked = true);
+  // Writes to path fail with a full disk once it holds bytes bytes. An empty path: every file.
+  void FailWritesAfter(const std::wstring& path, std::uint64_t bytes);
+  // StartProgram fails.
+  void FailStartProgram(bool fail = true);
+  void SetEnvironment(const std::wstring& name, const std::wstring& value);
+  void SetCommandLine(const std::wstring& arguments);
+  void SetProgramFolder(const std::wstring& folder);
+  void SetCurrentFolder(const std::wstring& folder);
+  void SetOtherInstanceRunning(bool running);
+  // Result that ShellOpen returns (default 42: success).
+  void SetShellResult(std::int32_t result);
+  // The sequence Random() returns, repeated; default a fixed sequence in [0, 1).
+  void SetRandomSequence(std::vector<double> values);
+
+  // ---- inspection ----
+  bool Exists(const std::wstring& path) const;
+  std::string Contents(const std::wstring& path) const;  // "" for a folder or a missing path
+  std::uint64_t SizeOf(const std::wstring& path) const;
+  // Every file and folder, as "C:\A\B.DXF", sorted.
+  std::vector<std::wstring> List() const;
+  int OpenFiles() const;  // readers and writers not yet destroyed
+  const std::vector<std::wstring>& StartedPrograms() const;
+  const std::vector<std::wstring>& ShellOpened() const;
+  int TerminateCalls() const;
+
+  // ---- platform::Services ----
+  std::uint32_t Attributes(const std::wstring& path) override;
+  std::wstring FirstMatch(const std::wstring& path) override;
+  std::unique_ptr<core::ByteSource> OpenRead(const std::wstring& path) override;
+  std::unique_ptr<core::ByteSink> OpenWrite(const std::wstring& path) override;
+  double Random() override;
+  std::wstring CommandLineArguments() override;
+  bool OtherInstanceRunning() override;
+  std::wstring ProgramFolder() override;
+  std::wstring CurrentFolder() override;
+  std::wstring Environment(const std::wstring& name) override;
+  void CopyFile(const std::wstring& from, const std::wstring& to) override;
+  void DeleteFile(const std::wstring& path) override;
+  void StartProgram(const std::wstring& commandLine) override;
+  [[noreturn]] void Terminate() override;
+  std::vector<std::wstring> Drives() override;
+  std::wstring DriveLabel(const std::wstring& drive) override;
+  void CheckDrive(const std::wstring& drive) override;
+  std::wstring FolderOfDrive(const std::wstring& drive) override;
+  std::vector<std::wstring> Subfolders(const std::wstring& folder) override;
+  std::string ToCodePage932(const std::wstring& text) override;
+  std::wstring FromCodePage932(const std::string& bytes) override;
+  std::int32_t ShellOpen(const std::wstring& target) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace morven::test

@@ -1,0 +1,60 @@
+#include "tests/support/scripted_system.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace morven::test {
+
+void ScriptedSystem::Answer(int answer) { answers_.push_back(answer); }
+
+int ScriptedSystem::MessageBox(const std::wstring& text, int style, const std::wstring& title) {
+  messages_.push_back({text, style, title});
+  if (!answers_.empty()) {
+    int answer = answers_.front();
+    answers_.erase(answers_.begin());
+    return answer;
+  }
+  if (answerer) return answerer(messages_.back());
+  ADD_FAILURE() << "unexpected message box (style " << style << "): "
+                << testing::PrintToString(text);
+  return forms::kIdOk;
+}
+
+void ScriptedSystem::AtYield(int n, std::function<void()> action) {
+  scheduled_.emplace_back(yields_ + n, std::move(action));
+}
+
+void ScriptedSystem::Yield() {
+  ++yields_;
+  // Actions may schedule further actions: take the due ones out first.
+  std::vector<std::function<void()>> due;
+  for (auto it = scheduled_.begin(); it != scheduled_.end();) {
+    if (it->first == yields_) {
+      due.push_back(std::move(it->second));
+      it = scheduled_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& action : due) action();
+}
+
+void ScriptedSystem::SetScreen(float widthTwips, float heightTwips) {
+  screenWidth_ = widthTwips;
+  screenHeight_ = heightTwips;
+}
+
+void ScriptedSystem::RunModal(forms::Form& form) {
+  if (whileModal) {
+    whileModal(form);
+  } else {
+    ADD_FAILURE() << "a form was shown modally with nothing scripted to close it";
+  }
+  if (form.Loaded()) {
+    if (whileModal) ADD_FAILURE() << "the modal script left the form loaded";
+    form.Unload(forms::kCloseByProgram);
+  }
+}
+
+}  // namespace morven::test

@@ -1,0 +1,55 @@
+// The headless window system of the tests: forms run without windows, message boxes are answered
+// from a script and recorded, and actions scheduled for yields stand in for the user's clicks.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/forms/forms.h"
+
+namespace morven::test {
+
+struct ShownMessage {
+  std::wstring text;
+  int style;
+  std::wstring title;
+};
+
+class ScriptedSystem : public forms::WindowSystem {
+ public:
+  // Queues the answer to the next message box. A box shown with no answer queued fails the test
+  // (naming its text) and is answered IDOK.
+  void Answer(int answer);
+  // Or: answers every message box from a function (used when the queue is empty).
+  std::function<int(const ShownMessage&)> answerer;
+  // Every message box shown so far, in order.
+  const std::vector<ShownMessage>& Messages() const { return messages_; }
+
+  // Runs action during the n-th yield from now (1: the next yield).
+  void AtYield(int n, std::function<void()> action);
+  int Yields() const { return yields_; }
+
+  // What happens while a form is shown modally; it must unload the form. Without one, a modal
+  // show fails the test and unloads the form.
+  std::function<void(forms::Form&)> whileModal;
+
+  void SetScreen(float widthTwips, float heightTwips);
+
+  int MessageBox(const std::wstring& text, int style, const std::wstring& title) override;
+  void Yield() override;
+  float ScreenWidth() override { return screenWidth_; }
+  float ScreenHeight() override { return screenHeight_; }
+  std::unique_ptr<forms::FormPeer> CreatePeer(forms::Form&) override { return nullptr; }
+  void RunModal(forms::Form& form) override;
+  void Run() override {}
+
+ private:
+  std::vector<int> answers_;
+  std::vector<ShownMessage> messages_;
+  std::vector<std::pair<int, std::function<void()>>> scheduled_;
+  int yields_ = 0;
+  float screenWidth_ = 1024 * 15.0f, screenHeight_ = 768 * 15.0f;
+};
+
+}  // namespace morven::test
