@@ -147,6 +147,15 @@ void DriveList::SetDrive(const std::wstring& text) {
   if (onChange) onChange();
 }
 
+void DriveList::UserSelect(const std::wstring& text) {
+  Touch();
+  std::wstring spelled = text.size() >= 2 ? Spell(text.substr(0, 2)) : text;
+  if (spelled == drive_) return;
+  drive_ = spelled;
+  Changed(Property::Value);
+  if (onChange) onChange();
+}
+
 std::vector<std::wstring> DriveList::Entries() const {
   std::vector<std::wstring> entries;
   for (const auto& drive : services_.Drives()) entries.push_back(Spell(drive));

@@ -164,6 +164,9 @@ class DriveList : public Control {
   // Selects the drive named by the first two characters of text. Throws Failure when that drive
   // can't be selected; runs onChange when the drive differs from the one shown.
   void SetDrive(const std::wstring& text);
+  // The user's choice from the list: shown without a check, so that the Change handler meets an
+  // unreachable drive itself (as the list of a real window does).
+  void UserSelect(const std::wstring& text);
   // Drives to show, as Drive() spells them.
   std::vector<std::wstring> Entries() const;
   std::function<void()> onChange;
