@@ -255,6 +255,8 @@ enum class Border {
 };
 
 struct FormStyle {
+  // Window class of the real window; tests find the windows by it ("MORVEN_Form3").
+  std::wstring windowClass = L"MORVEN_Form";
   std::wstring caption;
   int clientWidth = 0, clientHeight = 0;  // twips
   Border border = Border::FixedDialog;
