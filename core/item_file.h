@@ -6,38 +6,60 @@
 // item are skipped; a double quote at the start of an item opens a quoted item in which commas and
 // line ends belong to the item. ItemWriter writes lines (text, CR LF) and records (items separated
 // by commas, texts in double quotes, CR LF after the last item).
+//
+// Reading rules beyond those (each is stated again where it is implemented):
+// - CR LF, a lone CR and a lone LF each end an item; CR LF counts as one line end.
+// - Only blanks (32) are skipped in front of an item. Tabs, Ctrl+Z, NUL and every other byte are
+//   ordinary characters, and blanks at the end of an unquoted item are kept.
+// - A double quote inside an unquoted item is an ordinary character.
+// - Text between a closing quote and the next delimiter is kept, appended to the quoted text.
+// - A quote that is never closed runs to the end of the file, line ends included.
+// - Nothing but blanks before the end of the file reads as one empty item.
+//
+// Both stream through blocks of 256 KiB and never hold a whole file; offsets are kept only within
+// a block, so files over 4 GiB work on 32-bit builds too.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/file_access.h"
 
 namespace morven::core {
 
+class ItemWriter;
+
 class ItemReader {
  public:
   // Reads through source in large blocks; never holds the whole file.
   explicit ItemReader(std::unique_ptr<ByteSource> source);
-  // Opens path through files; throws Failure as SourceFiles::OpenRead does.
+  // Opens path through files; throws Failure as SourceFiles::OpenRead does. Failures of the
+  // reader name path.
   static ItemReader Open(SourceFiles& files, const std::wstring& path);
   ItemReader(ItemReader&&) noexcept;
   ItemReader& operator=(ItemReader&&) noexcept;
   ~ItemReader();
 
   // The next item. Throws Failure (kErrorHandleEof) when the whole file was already consumed.
-  // The returned view stays valid until the next call on this reader.
+  // The returned view stays valid until the next call on this reader. An item that spans blocks
+  // is assembled in storage the reader reuses; a single item costs memory of its own length.
   std::string_view ReadText();
+  // The next item, as ReadText consumes it, but only its first limit bytes are kept: memory stays
+  // constant however long the item is. A limit of 0 skips the item.
+  std::string_view ReadTextHead(std::size_t limit);
+  // Reads the next item as ReadText does and writes it to writer as WriteLine does, streaming it
+  // in pieces, so that an item of any length costs no memory.
+  void CopyItemAsLine(ItemWriter& writer);
   // The next item as a 16-bit signed integer; an item that is not a number gives 0. Throws as
   // ReadText does, and kErrorArithmeticOverflow for a number outside -32768..32767.
   std::int16_t ReadInteger();
   // True when every byte of the file has been consumed. Never throws: a read error here is
   // reported by the next ReadText instead.
   bool AtEnd();
-  // Releases the file. A closed reader is not used again.
+  // Releases the file. A closed reader is not used again: it stands at its end.
   void Close();
 
  private:
@@ -47,6 +69,7 @@ class ItemReader {
 
 class ItemWriter {
  public:
+  // Buffers 256 KiB before writing to sink.
   explicit ItemWriter(std::unique_ptr<ByteSink> sink);
   // Creates or empties path through files; throws Failure as SourceFiles::OpenWrite does.
   static ItemWriter Open(SourceFiles& files, const std::wstring& path);
@@ -62,10 +85,12 @@ class ItemWriter {
   void WriteRecordItem(std::string_view bytes, bool last);
   // An integer item: its decimal digits, a minus sign in front of a negative value, no blanks.
   void WriteRecordItem(int value, bool last);
-  // Everything written is in the file. Throws Failure.
+  // Everything written is in the file and the handle is released. Throws Failure. A second Close
+  // does nothing; writing after Close throws.
   void Close();
 
  private:
+  friend class ItemReader;
   struct State;
   std::unique_ptr<State> state_;
 };
