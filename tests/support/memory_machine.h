@@ -39,6 +39,9 @@ class MemoryMachine : public platform::Services {
   // A drive such as L"d:". An unready drive fails CheckDrive, and every path on it fails.
   void AddDrive(const std::wstring& drive, bool ready = true, const std::wstring& label = L"");
   void SetDriveReady(const std::wstring& drive, bool ready);
+  // The folder that FolderOfDrive gives for drive (default: its root; for the current folder's
+  // drive, the current folder).
+  void SetFolderOfDrive(const std::wstring& drive, const std::wstring& folder);
   // Opening path for reading or writing, and deleting it, fail with a sharing violation.
   void Lock(const std::wstring& path, bool locked = true);
   // Writes to path fail with a full disk once it holds bytes bytes. An empty path: every file.
@@ -59,9 +62,12 @@ class MemoryMachine : public platform::Services {
   bool Exists(const std::wstring& path) const;
   std::string Contents(const std::wstring& path) const;  // "" for a folder or a missing path
   std::uint64_t SizeOf(const std::wstring& path) const;
+  // Attributes as set, whatever the faults; 0 for a missing path.
+  std::uint32_t AttributesOf(const std::wstring& path) const;
   // Every file and folder, as "C:\A\B.DXF", sorted.
   std::vector<std::wstring> List() const;
-  int OpenFiles() const;  // readers and writers not yet destroyed
+  int OpenFiles() const;      // readers and writers not yet destroyed
+  int MostOpenFiles() const;  // the most that were open at once
   const std::vector<std::wstring>& StartedPrograms() const;
   const std::vector<std::wstring>& ShellOpened() const;
   int TerminateCalls() const;
