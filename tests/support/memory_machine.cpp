@@ -245,9 +245,10 @@ class Converter {
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
-  // unit: the size of one input character at which to skip an unconvertible one; question: "?"
-  // in the output encoding.
-  std::string Convert(const char* input, std::size_t size, std::size_t unit, const std::string& question) {
+  // skip(at, left): how many input bytes an unconvertible character takes; replacement: what
+  // stands for it, in the output encoding.
+  template <class Skip>
+  std::string Convert(const char* input, std::size_t size, Skip skip, const std::string& replacement) {
     std::string out;
     if (cd_ == reinterpret_cast<iconv_t>(-1)) return out;
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -260,11 +261,11 @@ class Converter {
       const std::size_t r = iconv(cd_, &in, &inLeft, &o, &oLeft);
       out.append(buffer, static_cast<std::size_t>(o - buffer));
       if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
-        // EILSEQ or a truncated sequence at the end: one unit becomes "?".
-        out += question;
-        const std::size_t skip = std::min(unit, inLeft);
-        in += skip;
-        inLeft -= skip;
+        // EILSEQ, or a sequence cut short at the end.
+        out += replacement;
+        const std::size_t n = std::min<std::size_t>(skip(in, inLeft), inLeft);
+        in += n;
+        inLeft -= n;
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
       }
     }
@@ -660,13 +661,14 @@ std::wstring MemoryMachine::FirstMatch(const std::wstring& path) {
   auto r = impl_->Resolve(path);
   if (!r || r->names.empty() || r->trailingBackslash) return {};
   const std::wstring pattern = r->names.back();
+  // A missing file or folder, or a name Windows refuses, is "nothing matches"; an unready drive
+  // is a failure.
   for (std::size_t i = 0; i + 1 < r->names.size(); ++i)
-    if (HasForbidden(r->names[i])) throw Failure(kErrorInvalidName, kOperation, path);
-  if (pattern.find_first_of(L"\"<>|:") != std::wstring::npos) throw Failure(kErrorInvalidName, kOperation, path);
+    if (HasForbidden(r->names[i])) return {};
+  if (pattern.find_first_of(L"\"<>|:") != std::wstring::npos) return {};
   Resolved folder = *r;
   folder.names.pop_back();
   auto f = impl_->Find(folder);
-  // A missing file or folder is "nothing matches"; an unready drive is a failure.
   if (f.error == kErrorNotReady) throw Failure(f.error, kOperation, path);
   if (f.node == nullptr || !f.node->folder) return {};
   const auto ordinary = [](const Node& n) { return !n.folder && (n.attributes & (kAttrHidden | kAttrSystem)) == 0; };
@@ -766,10 +768,9 @@ void MemoryMachine::CopyFile(const std::wstring& from, const std::wstring& to) {
     copy->fill = in.data->fill;
   }
   if (f.node == nullptr) {
-    // A new file has the source's attributes, as a Win32 copy gives it.
+    // A new file is made with no attributes, whatever the source's.
     auto made = std::make_unique<Node>();
     made->name = target.names.back();
-    made->attributes = in.attributes;
     made->data = std::move(copy);
     f.parent->children[Folded(made->name)] = std::move(made);
   } else {
@@ -818,8 +819,14 @@ void MemoryMachine::CheckDrive(const std::wstring& drive) {
 std::wstring MemoryMachine::FolderOfDrive(const std::wstring& drive) {
   CheckDrive(drive);
   const wchar_t letter = Impl::DriveLetter(drive);
-  Drive* d = impl_->DriveFor(letter);
-  return d->folder.empty() ? std::wstring(1, static_cast<wchar_t>(letter - 32)) + L":\\" : d->folder;
+  const std::wstring root = std::wstring(1, static_cast<wchar_t>(letter - 32)) + L":\\";
+  std::wstring folder = impl_->DriveFor(letter)->folder;
+  // A current folder that has gone since leaves the drive at its root.
+  auto r = impl_->Resolve(folder);
+  Node* node = r ? impl_->Find(*r).node : nullptr;
+  if (folder.empty() || node == nullptr || !node->folder) return root;
+  if (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
+  return folder;
 }
 
 std::vector<std::wstring> MemoryMachine::Subfolders(const std::wstring& folder) {
@@ -833,17 +840,23 @@ std::vector<std::wstring> MemoryMachine::Subfolders(const std::wstring& folder) 
   // The children are kept by folded name, so this is already the case-insensitive order.
   std::vector<std::wstring> out;
   for (const auto& [key, child] : node.children)
-    if (child->folder && (child->attributes & (kAttrHidden | kAttrSystem)) == 0) out.push_back(child->name);
+    if (child->folder && (child->attributes & kAttrHidden) == 0) out.push_back(child->name);
   return out;
 }
 
 std::string MemoryMachine::ToCodePage932(const std::wstring& text) {
   const std::string wide = WideBytes(text);
-  return impl_->toCp932.Convert(wide.data(), wide.size(), 4, "?");
+  return impl_->toCp932.Convert(wide.data(), wide.size(), [](const char*, std::size_t) { return 4; }, "?");
 }
 
 std::wstring MemoryMachine::FromCodePage932(const std::string& bytes) {
-  return FromWideBytes(impl_->fromCp932.Convert(bytes.data(), bytes.size(), 1, WideBytes(L"?")));
+  // As Windows decodes code page 932: a lead byte takes its trail byte with it, valid or not, and
+  // what can't be decoded becomes the code page's default character, U+30FB.
+  const auto skip = [](const char* at, std::size_t) {
+    const auto lead = static_cast<unsigned char>(*at);
+    return (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC) ? 2 : 1;
+  };
+  return FromWideBytes(impl_->fromCp932.Convert(bytes.data(), bytes.size(), skip, WideBytes(L"\u30FB")));
 }
 
 std::int32_t MemoryMachine::ShellOpen(const std::wstring& target) {

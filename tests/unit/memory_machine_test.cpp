@@ -110,6 +110,7 @@ TEST_F(MemoryMachineTest, FirstMatchGivesTheStoredNameOfAnOrdinaryFile) {
       {L"C:\\DATA\\*.*", L"A.TXT"},
       {L"C:\\DATA\\m?DEL.*", L"Model.Dxf"},
       {L"C:\\DATA\\?.DXF", L""},
+      {L"C:\\DATA\\\"MODEL.DXF\"", L""},
       {L"Q:\\MODEL.DXF", L""},
   };
   for (const auto& c : cases) EXPECT_EQ(m.FirstMatch(c.path), c.found) << testing::PrintToString(c.path);
@@ -193,9 +194,9 @@ TEST_F(MemoryMachineTest, CopyReplacesTheContentAndKeepsTheTargetsAttributes) {
   EXPECT_EQ(m.Attributes(L"C:\\DATA\\HIDDEN.DXF"), kAttrHidden);
   EXPECT_EQ(m.FirstMatch(L"C:\\DATA\\*.TXT"), L"A.TXT");
 
-  // A new file takes the source's attributes, read-only included, as a Win32 copy makes it.
+  // A new file takes none of the source's attributes.
   m.CopyFile(L"C:\\DATA\\RO.DXF", L"E:\\RO.DXF");
-  EXPECT_EQ(m.Attributes(L"E:\\RO.DXF"), kAttrReadOnly);
+  EXPECT_EQ(m.Attributes(L"E:\\RO.DXF"), 0u);
   EXPECT_EQ(m.Contents(L"E:\\RO.DXF"), "read-only");
 
   m.FailWritesAfter(L"C:\\DATA\\Model.Dxf", 3);
@@ -247,6 +248,8 @@ TEST_F(MemoryMachineTest, DrivesAndFoldersForTheLists) {
   EXPECT_EQ(m.DriveLabel(L"E:"), L"DISK");
   EXPECT_EQ(m.FolderOfDrive(L"e:"), L"E:\\");
   EXPECT_EQ(m.FolderOfDrive(L"c:"), L"C:\\MORVEN");
+  m.SetFolderOfDrive(L"e:", L"E:\\GONE");
+  EXPECT_EQ(m.FolderOfDrive(L"e:"), L"E:\\") << "a current folder that is gone";
   EXPECT_EQ(ErrorOf([&] { m.FolderOfDrive(L"d:"); }), kErrorNotReady);
   m.SetDriveReady(L"d:", true);
   EXPECT_EQ(m.Attributes(L"d:X.DXF"), 0u) << "a bare drive stands for its current folder";
@@ -254,7 +257,8 @@ TEST_F(MemoryMachineTest, DrivesAndFoldersForTheLists) {
   m.AddFolder(L"C:\\DATA\\beta");
   m.AddFolder(L"C:\\DATA\\Alpha");
   m.AddFolder(L"C:\\DATA\\.hidden", kAttrHidden);
-  EXPECT_EQ(m.Subfolders(L"c:\\data"), (std::vector<std::wstring>{L"Alpha", L"beta", L"SUB.DXF"}));
+  m.AddFolder(L"C:\\DATA\\system", kAttrSystem);
+  EXPECT_EQ(m.Subfolders(L"c:\\data"), (std::vector<std::wstring>{L"Alpha", L"beta", L"SUB.DXF", L"system"}));
   EXPECT_EQ(m.Subfolders(L"E:\\"), std::vector<std::wstring>{});
   EXPECT_EQ(ErrorOf([&] { m.Subfolders(L"C:\\NOPE"); }), kErrorPathNotFound);
 }
@@ -276,7 +280,8 @@ TEST(MemoryMachineCodePage, ConvertsCodePage932BothWays) {
     EXPECT_EQ(m.FromCodePage932(c.bytes), c.text) << testing::PrintToString(c.bytes);
   }
   EXPECT_EQ(m.ToCodePage932(L"a한b"), "a?b");
-  EXPECT_EQ(m.FromCodePage932("a\x8f"), L"a?") << "a lead byte with nothing behind it";
+  EXPECT_EQ(m.FromCodePage932("a\x85\x40" "b"), L"a\u30FBb") << "an unassigned double-byte code";
+  EXPECT_EQ(m.FromCodePage932("a\x8f"), L"a\u30FB") << "a lead byte with nothing behind it";
 }
 
 TEST(MemoryMachineProcess, RecordsWhatTheProgramAskedFor) {
