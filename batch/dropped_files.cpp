@@ -1,0 +1,50 @@
+// The dropped paths. The shell joins them with single spaces and puts a path that contains a
+// space in double quotes; nothing else is escaped, so a backslash before a quote is just a
+// backslash (paths end in one only at a drive root, "C:\").
+#include "batch/dropped_files.h"
+
+namespace morven {
+
+namespace {
+
+constexpr std::uint8_t kMostEntries = 10;
+
+const std::wstring kLimitQuestion =
+    L"1度に処理できるファイルは 10個までです。\r\nそれ以上は無視されますが、続行しますか？";
+constexpr int kLimitQuestionStyle = forms::kMbYesNo | forms::kMbIconExclamation | forms::kMbDefButton2;  // 308
+
+}  // namespace
+
+std::uint8_t CollectDroppedFiles(platform::Services& services, forms::WindowSystem& system,
+                                 DroppedFileSlots& slots) {
+  const std::wstring text = services.CommandLineArguments();
+  if (text.empty()) return 0;
+
+  std::uint8_t slot = 0;
+  bool quoted = false;
+  // The text with one space appended: that space ends the last entry even inside an unclosed
+  // quote, so the last entry is counted like the others.
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const bool end = i == text.size();
+    const wchar_t c = end ? L' ' : text[i];
+    if (c == L'"' && !end) {
+      quoted = !quoted;
+    } else if (c != L' ' || (quoted && !end)) {
+      slots[slot] += c;
+    } else if (slot == kMostEntries) {
+      // An eleventh entry has ended; its characters are in slot 10, which is never converted.
+      if (forms::MsgBox(system, kLimitQuestion, kLimitQuestionStyle) == forms::kIdNo) return kDropDeclined;
+      break;
+    } else {
+      ++slot;
+    }
+  }
+  return slot;
+}
+
+std::wstring TrimTrailingBackslash(const std::wstring& path) {
+  if (!path.empty() && path.back() == L'\\') return path.substr(0, path.size() - 1);
+  return path;
+}
+
+}  // namespace morven
