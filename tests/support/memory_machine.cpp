@@ -337,19 +337,21 @@ struct MemoryMachine::Impl {
     if (path.empty() || path.rfind(L"\\\\", 0) == 0) return std::nullopt;  // no UNC shares here
     Resolved r;
     std::wstring rest;
-    const auto pathOf = [this](wchar_t drive) {
+    // A folder's part below its drive letter and colon.
+    const auto below = [](const std::wstring& folder) { return folder.size() > 2 ? folder.substr(2) : L""; };
+    const auto folderOf = [this](wchar_t drive) {
       auto it = drives.find(drive);
-      if (it != drives.end() && !it->second.folder.empty()) return it->second.folder;
-      return std::wstring(1, static_cast<wchar_t>(drive - 32)) + L":\\";
+      return it != drives.end() && DriveLetter(it->second.folder) == drive ? it->second.folder : std::wstring();
     };
     if (path.size() >= 2 && path[1] == L':') {
       r.drive = DriveLetter(path);
       if (r.drive == 0) return std::nullopt;
       rest = path.substr(2);
-      if (rest.empty() || rest[0] != L'\\') rest = pathOf(r.drive).substr(2) + L"\\" + rest;
+      if (rest.empty() || rest[0] != L'\\') rest = below(folderOf(r.drive)) + L"\\" + rest;
     } else {
       r.drive = DriveLetter(currentFolder);
-      rest = path[0] == L'\\' ? path : currentFolder.substr(2) + L"\\" + path;
+      if (r.drive == 0) r.drive = L'c';
+      rest = path[0] == L'\\' ? path : below(currentFolder) + L"\\" + path;
     }
     r.trailingBackslash = rest.size() > 1 && rest.back() == L'\\';
     std::size_t start = 0;
@@ -700,6 +702,7 @@ std::unique_ptr<core::ByteSink> MemoryMachine::OpenWrite(const std::wstring& pat
   Node* node = f.node;
   if (node == nullptr) {
     if (f.error != kErrorFileNotFound) throw Failure(f.error, kOperation, path);
+    if (r.trailingBackslash) throw Failure(kErrorInvalidName, kOperation, path);
     auto made = std::make_unique<Node>();
     made->name = r.names.back();
     node = made.get();
@@ -747,6 +750,7 @@ void MemoryMachine::CopyFile(const std::wstring& from, const std::wstring& to) {
   const std::wstring key = impl_->Key(target);
   auto f = impl_->Find(target);
   if (f.node == nullptr && f.error != kErrorFileNotFound) throw Failure(f.error, kOperation, to);
+  if (f.node == nullptr && target.trailingBackslash) throw Failure(kErrorInvalidName, kOperation, to);
   if (f.node != nullptr) {
     if (f.node->folder || (f.node->attributes & kAttrReadOnly) != 0) throw Failure(kErrorAccessDenied, kOperation, to);
     if (impl_->locked.count(key) != 0 || impl_->IsOpen(*f.node) || f.node == &in)

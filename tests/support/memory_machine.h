@@ -1,6 +1,13 @@
 // The in-memory machine: the file and process services of platform::Services over files, folders,
 // drives and attributes that a test sets up, with faults that a test injects. Paths compare
 // without regard to letter case, as on Windows, and keep the spelling they were created with.
+//
+// The faults follow the Win32 services: a file open for writing can't be opened again; one open
+// for reading can be read again but not written, replaced or deleted. A missing file fails with
+// kErrorFileNotFound, a missing folder on its way with kErrorPathNotFound, an unready drive with
+// kErrorNotReady. A copy is made in full before it replaces its target, so a failing copy changes
+// nothing; a new target gets no attributes, an existing one keeps its own. Set-up calls ignore
+// every fault. Breaches of the stream contracts (a write after Close) fail the test.
 #pragma once
 
 #include <cstdint>
@@ -25,14 +32,15 @@ class MemoryMachine : public platform::Services {
   ~MemoryMachine() override;
 
   // ---- set-up ----
-  // Parent folders are created as needed.
+  // Parent folders are created as needed, and a drive not yet added is added, ready.
   void AddFolder(const std::wstring& path, std::uint32_t attributes = 0);
   void AddFile(const std::wstring& path, const std::string& bytes, std::uint32_t attributes = 0);
   // A file of size bytes whose content fill(offset, buffer, count) generates on reading, so that
   // files of any size cost no memory.
   using Fill = std::function<void(std::uint64_t offset, char* buffer, std::size_t count)>;
   void AddGeneratedFile(const std::wstring& path, std::uint64_t size, Fill fill);
-  // Writes to path keep only their size and the last 64 KiB (for copies of huge files).
+  // Writes to path keep only their size and the last 64 KiB (for copies of huge files); Contents
+  // gives those bytes. A copy of such a file, or onto such a path, keeps only its tail too.
   void KeepOnlyTail(const std::wstring& path);
   void SetAttributes(const std::wstring& path, std::uint32_t attributes);
   void Remove(const std::wstring& path);
@@ -60,7 +68,8 @@ class MemoryMachine : public platform::Services {
 
   // ---- inspection ----
   bool Exists(const std::wstring& path) const;
-  std::string Contents(const std::wstring& path) const;  // "" for a folder or a missing path
+  // "" for a folder or a missing path; a generated file is generated whole.
+  std::string Contents(const std::wstring& path) const;
   std::uint64_t SizeOf(const std::wstring& path) const;
   // Attributes as set, whatever the faults; 0 for a missing path.
   std::uint32_t AttributesOf(const std::wstring& path) const;

@@ -163,6 +163,7 @@ TEST_F(MemoryMachineTest, OpeningDeletingAndCopyingFailLikeWin32) {
       {"write a locked file", [&] { m.OpenWrite(L"C:\\DATA\\A.TXT"); }, kErrorSharingViolation},
       {"write a file open for reading", [&] { m.OpenWrite(L"C:\\DATA\\Model.Dxf"); }, kErrorSharingViolation},
       {"write a folder", [&] { m.OpenWrite(L"C:\\DATA\\SUB.DXF"); }, kErrorAccessDenied},
+      {"write a name that ends in a backslash", [&] { m.OpenWrite(L"C:\\DATA\\NEW.DXF\\"); }, 123},
       {"delete a missing file", [&] { m.DeleteFile(L"C:\\DATA\\NONE.DXF"); }, kErrorFileNotFound},
       {"delete an open file", [&] { m.DeleteFile(L"C:\\DATA\\Model.Dxf"); }, kErrorSharingViolation},
       {"delete a locked file", [&] { m.DeleteFile(L"C:\\DATA\\A.TXT"); }, kErrorSharingViolation},
