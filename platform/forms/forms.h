@@ -72,6 +72,8 @@ class Control {
   void SetEnabled(bool enabled);
   Colour BackColour() const { return backColour_; }
   void SetBackColour(Colour colour);
+  // For a window definition: the designed colour, set without touching the form.
+  void DesignBackColour(Colour colour) { backColour_ = colour; }
   // Moves the keyboard focus here (remembered by the form when it has no window yet).
   void SetFocus();
 

@@ -1,0 +1,61 @@
+// Form1, the settings window. Its controls hold the settings for the whole run; during a batch it
+// stays hidden and the driver reads them at fixed moments. Its Load event is start-up.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "batch/dropped_files.h"
+#include "platform/forms/forms.h"
+#include "platform/services.h"
+#include "windows/progress_window.h"
+
+namespace morven {
+
+class Form1 : public forms::Form {
+ public:
+  // The window in its designed state, not loaded: the first touch runs start-up.
+  Form1(forms::WindowSystem& system, platform::Services& services);
+
+  // Chk1: 0 output into the source folder, 1 ask before overwriting, 2 open the output folder
+  // afterwards, 3 show the result report, 4 report errors at once. Values 0 clear, 1 checked,
+  // 2 grayed.
+  forms::ControlArray<forms::CheckBox> Chk1;
+  // Com1: 0 OK (default), 1 Cancel (cancel), 2 About, 3 Manual.
+  forms::ControlArray<forms::CommandButton> Com1;
+  // L1(0)'s caption doubles as the cancel request of a batch: empty means cancelled.
+  forms::ControlArray<forms::Label> L1;
+  forms::TextBox T2;  // the suffix of the output names
+  forms::TextBox T1;  // shows the output folder
+  forms::DriveList Drv1;
+  forms::FolderList Dir1;  // the output folder
+
+  DroppedFileSlots DroppedFiles{};
+  std::uint8_t DroppedCount = 0;  // 0, 1 to 10, or kDropDeclined
+  std::int16_t SettingsChanged = 0;  // 0 clear, -1 set
+  std::wstring LastDrive;
+  std::int16_t RestoringDrive = 0;  // 0 clear, -1 set
+
+  bool CancelRequested() const { return L1[0].Caption().empty(); }
+  Form3& ProgressWindow() { return progress_; }
+
+  // The batch run over DroppedFiles 0 .. DroppedCount - 1. Does not return: it ends the process.
+  void ConvertDroppedFiles();
+
+  void Chk1_Click(int index);
+  void T2_Change();
+  void Dir1_Change();
+  void Drv1_Change();
+  void Com1_Click(int index);
+
+ protected:
+  void Load() override;
+  void QueryUnload(bool& cancel, int reason) override;
+  void OnUnload() override;
+
+ private:
+  platform::Services& services_;
+  Form3 progress_;
+};
+
+}  // namespace morven

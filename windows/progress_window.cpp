@@ -1,0 +1,65 @@
+#include "windows/progress_window.h"
+
+namespace morven {
+namespace {
+
+constexpr int kRaiseTwips = 200;  // above the centre of the screen
+
+forms::FormStyle Form3Style() {
+  forms::FormStyle style;
+  style.windowClass = L"MORVEN_Form3";
+  style.caption = L"";
+  style.clientWidth = 3840;
+  style.clientHeight = 1215;
+  style.border = forms::Border::FixedSingle;
+  style.titleBar = false;
+  style.closeBox = false;
+  style.showInTaskbar = false;
+  return style;
+}
+
+forms::ControlArray<forms::Label> Form3Labels(forms::Form& form) {
+  forms::ControlArray<forms::Label> labels;
+  // Keeps its size: two lines of the default font, whatever the driver puts there.
+  forms::Label& status = labels.Add(form, L"L1", 0, forms::Bounds{120, 120, 3600, 375}, L"");
+  status.alignment = forms::Alignment::Left;
+  status.autoSize = false;
+  forms::Label& logo = labels.Add(form, L"L1", 1, forms::Bounds{120, 870, 1620, 285}, L"MORVEN");
+  logo.font = forms::Font{L"MS Serif", 12, true, false, 0};
+  logo.foreColour = forms::SystemColour(16);  // COLOR_BTNSHADOW
+  logo.autoSize = true;
+  return labels;
+}
+
+}  // namespace
+
+Form3::Form3(forms::WindowSystem& system, forms::Label& cancelRequest)
+    : forms::Form(system, Form3Style()),
+      Com1(*this, L"Com1", -1, forms::Bounds{2625, 780, 1095, 345}, L"ｷｬﾝｾﾙ"),
+      L1(Form3Labels(*this)),
+      Sh2(*this, L"Sh2", forms::Bounds{120, 495, 135, 180}),
+      Sh1(*this, L"Sh1", forms::Bounds{120, 495, 3600, 180}),
+      cancelRequest_(cancelRequest) {
+  Com1.isDefault = true;
+  Com1.isCancel = true;
+  Com1.onClick = [this] { Com1_Click(); };
+  Sh2.filled = true;
+  Sh2.fillColour = forms::SystemColour(2);  // COLOR_ACTIVECAPTION
+  Sh1.filled = true;
+  Sh1.fillColour = forms::Rgb(255, 255, 255);
+}
+
+void Form3::Load() { CentreOnScreen(kRaiseTwips); }
+
+// The driver reads the request between paths; a second press finds the caption empty already.
+void Form3::Com1_Click() { cancelRequest_.SetCaption(L""); }
+
+void Form3::SetBarWidth(int pixels) { Sh2.SetWidthPixels(static_cast<float>(pixels)); }
+
+float Form3::BarWidth() { return Sh2.WidthPixels(); }
+
+void Form3::Yield() { System().Yield(); }
+
+void Form3::SetStatus(const std::wstring& text) { L1[0].SetCaption(text); }
+
+}  // namespace morven

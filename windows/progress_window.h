@@ -1,0 +1,42 @@
+// Form3, the progress window of a batch run: a two-line status text, a bar over a white track, the
+// product name as a logo and a Cancel button. The driver loads it by setting the bar width, shows
+// it, updates it and unloads it; the window itself only places itself and passes a Cancel on.
+#pragma once
+
+#include <string>
+
+#include "core/source_check.h"
+#include "platform/forms/forms.h"
+
+namespace morven {
+
+class Form3 : public forms::Form, public core::ProgressOps {
+ public:
+  // cancelRequest: the label whose caption carries the request to stop the batch (the settings
+  // window's L1(0)); Cancel empties it.
+  Form3(forms::WindowSystem& system, forms::Label& cancelRequest);
+
+  // Front to back.
+  forms::CommandButton Com1;
+  forms::ControlArray<forms::Label> L1;  // 0 the status text, 1 the logo
+  forms::Shape Sh2;                      // the bar
+  forms::Shape Sh1;                      // the track, 240 logical pixels wide
+
+  // Cancel, Enter and Esc.
+  void Com1_Click();
+
+  // Bar widths are logical pixels (240 full); the first setting loads the window, which places
+  // itself without showing.
+  void SetBarWidth(int pixels) override;
+  float BarWidth() override;
+  void Yield() override;
+  void SetStatus(const std::wstring& text);
+
+ protected:
+  void Load() override;
+
+ private:
+  forms::Label& cancelRequest_;
+};
+
+}  // namespace morven
