@@ -1,0 +1,163 @@
+// The batch run: each dropped path is checked, cut into the temporary file and copied to its
+// output name; the run ends with the result report and the end of the process. From the first
+// path on, any failure ends the whole run through the fatal-error path.
+#include <cstdint>
+#include <string>
+
+#include "batch/dropped_files.h"
+#include "core/failure.h"
+#include "core/source_check.h"
+#include "settings/form1.h"
+
+namespace morven {
+namespace {
+
+const std::wstring kChecking = L"ﾌｧｲﾙのﾁｪｯｸ中...";
+const std::wstring kConverting = L" を修正中...";
+const std::wstring kReportTitle = L"結果レポート";
+const std::wstring kFatalTitle = L"エラー";
+constexpr int kOverwriteStyle = forms::kMbYesNo | forms::kMbIconExclamation;
+
+// The folder in front of path's last backslash. A path without one (a bare name typed in a
+// console, an empty entry) lies in the current folder.
+std::wstring FolderOf(const std::wstring& path, platform::Services& services) {
+  std::size_t slash = path.rfind(L'\\');
+  if (slash == std::wstring::npos) return TrimTrailingBackslash(services.CurrentFolder());
+  return path.substr(0, slash);
+}
+
+std::wstring Status(const std::wstring& line, std::uint8_t index, std::uint8_t count) {
+  return line + L"\r\n[ " + std::to_wstring(index + 1) + L"/" + std::to_wstring(count) + L" ]";
+}
+
+// What the run says, shown or logged, about a path it does not convert.
+std::wstring Refusal(const core::SourceCheckResult& check) {
+  switch (check.kind) {
+    case core::SourceKind::HiddenOrSystem:
+      return L"システム、隠し属性は使用できません。";
+    case core::SourceKind::NotAFile:
+      return L"フォルダのドロップはできません。";
+    case core::SourceKind::NotDxf:
+      return check.foundName + L" は DXF ではありません。";
+    case core::SourceKind::NotFromModeller:
+    default:
+      return check.foundName + L" は、六角大王で作成した DXF ではありません。";
+  }
+}
+
+// The suffix goes in front of the last four characters, the extension in the stored letter case.
+std::wstring OutputName(const std::wstring& foundName, const std::wstring& suffix) {
+  std::size_t stem = foundName.size() >= 4 ? foundName.size() - 4 : 0;
+  return foundName.substr(0, stem) + suffix + foundName.substr(stem);
+}
+
+// Quoted, so that a folder with blanks or commas opens as itself; a bare drive as its root.
+std::wstring ExplorerCommand(const std::wstring& folder) {
+  std::wstring target = folder;
+  if (target.size() == 2 && target[1] == L':') target += L'\\';
+  return L"explorer.exe \"" + target + L"\"";
+}
+
+std::wstring FatalText(const std::wstring& tempPath) {
+  return L"エラーが発生しました。処理を中止します。\r\n"
+         L"原因としては、以下のことが考えられます。\r\n\r\n"
+         L"・ドロップしたファイルが読めなかった。\r\n"
+         L"・出力先に書き込めなかった。\r\n"
+         L"・テンポラリファイル " +
+         tempPath + L" の読み書きができなかった。";
+}
+
+}  // namespace
+
+void Form1::ConvertDroppedFiles() {
+  // The start has no trap of its own: nothing here is expected to fail.
+  progress_.SetBarWidth(0);
+  progress_.Show();
+
+  std::wstring tempFolder = services_.Environment(L"TMP");
+  if (tempFolder.empty()) tempFolder = services_.Environment(L"TEMP");
+  if (tempFolder.empty()) tempFolder = services_.ProgramFolder();
+  const std::wstring tempPath = TrimTrailingBackslash(tempFolder) + L"\\morven.tmp";
+
+  // 0 is the folder list's folder; 1, and any other value a hand-edited settings file brings, is
+  // the first path's folder.
+  const std::wstring outputFolder = Chk1[0].Value() == 0 ? TrimTrailingBackslash(Dir1.Path())
+                                                         : FolderOf(DroppedFiles[0], services_);
+
+  std::uint8_t index = 0;
+  std::uint8_t fixedCount = 0;
+  std::wstring errorLog;
+  bool stopped = false;
+
+  try {
+    for (index = 0; index < DroppedCount; ++index) {
+      progress_.SetStatus(Status(kChecking, index, DroppedCount));
+      System().Yield();
+      // Read once per path: a Cancel during a copy lets that path finish.
+      if (CancelRequested()) {
+        stopped = true;
+        break;
+      }
+
+      // Each path is checked and read in its own folder, so that paths from several folders
+      // convert the files that were dropped.
+      const std::wstring& path = DroppedFiles[index];
+      const core::SourceCheckResult check = core::SourceCheck(services_, path, FolderOf(path, services_));
+      if (check.kind != core::SourceKind::Convertible) {
+        const std::wstring message = Refusal(check);
+        if (Chk1[4].Value() != 0) forms::MsgBox(System(), message, forms::kMbIconExclamation);
+        errorLog += L"\r\n" + message;
+        continue;
+      }
+
+      progress_.SetStatus(Status(check.foundName + kConverting, index, DroppedCount));
+      core::CutComment(services_, check.sourcePath, tempPath, progress_);
+
+      const std::wstring outputName = OutputName(check.foundName, T2.Text());
+      const std::wstring outputPath = outputFolder + L"\\" + outputName;
+
+      bool wanted = true;
+      if (Chk1[1].Value() != 0) {
+        // Carry-on probe: an output that is missing or can't be read brings no question.
+        const bool readable = CarryOn([&] { services_.OpenRead(outputPath); });
+        if (readable &&
+            forms::MsgBox(System(), outputName + L" は既に存在しています。\r\n上書きしてもよろしいですか？",
+                          kOverwriteStyle) == forms::kIdNo) {
+          wanted = false;
+        }
+      }
+
+      if (wanted) {
+        services_.CopyFile(tempPath, outputPath);
+        ++fixedCount;
+      }
+      services_.DeleteFile(tempPath);
+    }
+
+    progress_.Unload();
+
+    if (Chk1[2].Value() != 0 && fixedCount > 0) services_.StartProgram(ExplorerCommand(outputFolder));
+
+    if (Chk1[3].Value() != 0) {
+      std::wstring text;
+      if (!errorLog.empty()) {
+        text = std::to_wstring(index) + L"個のうち ";
+        errorLog = L"\r\n\r\nｴﾗｰﾛｸﾞ :" + errorLog;
+      }
+      if (stopped) text = L"処理を中止しました。\r\n" + text;
+      forms::MsgBox(System(), text + std::to_wstring(fixedCount) + L"個のファイルを修正しました。" + errorLog,
+                    forms::kMbOk, kReportTitle);
+    }
+  } catch (const Failure&) {
+    // Unwinding has closed whatever the failing step held open, so the temporary file can go.
+    // A failure from here on is not handled.
+    if (!services_.FirstMatch(tempPath).empty() &&
+        (services_.Attributes(tempPath) & core::kAttrReadOnly) == 0) {
+      services_.DeleteFile(tempPath);
+    }
+    forms::MsgBox(System(), FatalText(tempPath), forms::kMbIconHand, kFatalTitle);
+  }
+  services_.Terminate();
+}
+
+}  // namespace morven

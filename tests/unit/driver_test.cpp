@@ -1,0 +1,614 @@
+// The batch run and start-up, headless on the in-memory machine: settings are put into Form1's
+// controls before start-up runs, message boxes are answered and recorded, and clicks on the
+// progress window are scheduled for the driver's yields.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "batch/program.h"
+#include "core/file_access.h"
+#include "settings/form1.h"
+#include "tests/support/memory_machine.h"
+#include "tests/support/scripted_system.h"
+
+namespace morven {
+namespace {
+
+using test::MemoryMachine;
+using test::ProcessTerminated;
+using test::ScriptedSystem;
+using test::ShownMessage;
+
+const std::string kModellerDxf =
+    "  0\r\nSECTION\r\n  2\r\nHEADER\r\n999\r\nCreated using Rokkaku-Daioh Ver.5.0\r\n"
+    "  9\r\n$ACADVER\r\n  0\r\nEOF\r\n";
+const std::string kCutDxf = "0\r\nSECTION\r\n2\r\nHEADER\r\n9\r\n$ACADVER\r\n0\r\nEOF\r\n";
+// The same kind of file with a different body, to tell which of two files was converted.
+const std::string kOtherModellerDxf =
+    "  0\r\nSECTION\r\n  2\r\nHEADER\r\n999\r\nCreated using Rokkaku-Daioh\r\n  0\r\nENDSEC\r\n";
+const std::string kOtherCutDxf = "0\r\nSECTION\r\n2\r\nHEADER\r\n0\r\nENDSEC\r\n";
+const std::string kForeignDxf = "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  0\r\nEOF\r\n";
+
+const std::wstring kDefaultTemp = L"C:\\MORVEN\\morven.tmp";
+
+// A message box as the tests compare it: text, style, title.
+using Box = std::tuple<std::wstring, int, std::wstring>;
+
+Box Notice(const std::wstring& text) { return {text, forms::kMbIconExclamation, L"MORVEN"}; }
+Box Report(const std::wstring& text) { return {text, forms::kMbOk, L"結果レポート"}; }
+Box Question(const std::wstring& outputName) {
+  return {outputName + L" は既に存在しています。\r\n上書きしてもよろしいですか？", 52, L"MORVEN"};
+}
+Box Fatal(const std::wstring& tempPath) {
+  return {L"エラーが発生しました。処理を中止します。\r\n原因としては、以下のことが考えられます。\r\n\r\n"
+          L"・ドロップしたファイルが読めなかった。\r\n・出力先に書き込めなかった。\r\n・テンポラリファイル " +
+              tempPath + L" の読み書きができなかった。",
+          16, L"エラー"};
+}
+
+const std::wstring kHiddenText = L"システム、隠し属性は使用できません。";
+const std::wstring kFolderText = L"フォルダのドロップはできません。";
+
+// A Form1 whose start-up first puts in the settings a test chose, as the settings file will.
+class TestForm1 : public Form1 {
+ public:
+  TestForm1(ScriptedSystem& system, MemoryMachine& machine, std::function<void(Form1&)> arrange)
+      : Form1(system, machine), arrange_(std::move(arrange)) {}
+
+ protected:
+  void Load() override {
+    if (arrange_) arrange_(*this);
+    Form1::Load();
+  }
+
+ private:
+  std::function<void(Form1&)> arrange_;
+};
+
+// One process: a machine with C:\DATA, a window system that answers Yes to questions and OK to
+// everything else unless told otherwise, and the Form1 of the run.
+struct Batch {
+  MemoryMachine machine;
+  ScriptedSystem system;
+  std::unique_ptr<TestForm1> form;
+
+  Batch() {
+    machine.AddFolder(L"C:\\DATA");
+    system.answerer = [](const ShownMessage& m) {
+      return (m.style & 0xF) == forms::kMbYesNo ? forms::kIdYes : forms::kIdOk;
+    };
+  }
+
+  // Drops the paths of commandLine and runs start-up, which must end the process.
+  void Drop(const std::wstring& commandLine, std::function<void(Form1&)> arrange = {}) {
+    machine.SetCommandLine(commandLine);
+    form = std::make_unique<TestForm1>(system, machine, std::move(arrange));
+    EXPECT_THROW(form->Touch(), ProcessTerminated);
+    EXPECT_EQ(machine.TerminateCalls(), 1);
+  }
+
+  // Runs action at every yield of the run.
+  void AtEveryYield(std::function<void()> action) {
+    struct Repeat {
+      ScriptedSystem* system;
+      std::function<void()> action;
+      void operator()() const {
+        action();
+        system->AtYield(1, *this);
+      }
+    };
+    system.AtYield(1, Repeat{&system, std::move(action)});
+  }
+
+  std::wstring Status() const { return form->ProgressWindow().L1[0].Caption(); }
+
+  std::vector<Box> Shown() const {
+    std::vector<Box> boxes;
+    for (const auto& m : system.Messages()) boxes.emplace_back(m.text, m.style, m.title);
+    return boxes;
+  }
+};
+
+// ---- start-up ----
+
+TEST(StartUp, ChoosesTheRunFromTheInstanceAndTheDrop) {
+  std::wstring eleven;
+  for (int i = 0; i < 11; ++i) eleven += (i ? L" " : L"") + (L"C:\\DATA\\F" + std::to_wstring(i) + L".DXF");
+  struct Case {
+    const char* what;
+    bool otherInstance;
+    std::wstring commandLine;
+    int limitAnswer;  // 0: no limit question expected
+    int converted;    // F0.DXF upwards
+  };
+  const Case cases[] = {
+      {"another instance runs", true, L"C:\\DATA\\F0.DXF", 0, 0},
+      {"no paths", false, L"", 0, 0},
+      {"one path", false, L"C:\\DATA\\F0.DXF", 0, 1},
+      {"eleven paths declined", false, eleven, forms::kIdNo, 0},
+      {"eleven paths accepted", false, eleven, forms::kIdYes, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryMachine machine;
+    ScriptedSystem system;
+    for (int i = 0; i < 11; ++i) machine.AddFile(L"C:\\DATA\\F" + std::to_wstring(i) + L".DXF", kModellerDxf);
+    machine.SetCommandLine(c.commandLine);
+    machine.SetOtherInstanceRunning(c.otherInstance);
+    if (c.limitAnswer) system.Answer(c.limitAnswer);
+    if (c.converted) system.Answer(forms::kIdOk);
+    const std::vector<std::wstring> before = machine.List();
+
+    EXPECT_THROW(RunProgram(machine, system), ProcessTerminated);
+
+    EXPECT_EQ(machine.TerminateCalls(), 1);
+    std::size_t boxes = (c.limitAnswer ? 1 : 0) + (c.converted ? 1 : 0);
+    ASSERT_EQ(system.Messages().size(), boxes);
+    if (c.limitAnswer) {
+      EXPECT_EQ(system.Messages()[0].style, 308);
+    }
+    if (c.converted) {
+      EXPECT_EQ(system.Messages().back().text, std::to_wstring(c.converted) + L"個のファイルを修正しました。");
+    }
+    for (int i = 0; i < 11; ++i) {
+      EXPECT_EQ(machine.Exists(L"C:\\DATA\\F" + std::to_wstring(i) + L"(修正).DXF"), i < c.converted) << i;
+    }
+    if (!c.converted) {
+      EXPECT_EQ(machine.List(), before);
+    }
+  }
+}
+
+// ---- per-path answers and the report ----
+
+TEST(Driver, RefusedPathIsLoggedAndShownAtOnceOnlyWhenAsked) {
+  struct Case {
+    const char* what;
+    std::function<void(MemoryMachine&)> setUp;
+    std::wstring dropped;
+    std::wstring message;
+  };
+  const Case cases[] = {
+      {"hidden file", [](MemoryMachine& m) { m.AddFile(L"C:\\DATA\\B.DXF", kModellerDxf, core::kAttrHidden); },
+       L"C:\\DATA\\B.DXF", kHiddenText},
+      {"system file", [](MemoryMachine& m) { m.AddFile(L"C:\\DATA\\B.DXF", kModellerDxf, core::kAttrSystem); },
+       L"C:\\DATA\\B.DXF", kHiddenText},
+      {"folder", [](MemoryMachine& m) { m.AddFolder(L"C:\\DATA\\SUB.DXF"); }, L"C:\\DATA\\SUB.DXF", kFolderText},
+      {"not a DXF, named as stored", [](MemoryMachine& m) { m.AddFile(L"C:\\DATA\\Notes.txt", kModellerDxf); },
+       L"C:\\DATA\\NOTES.TXT", L"Notes.txt は DXF ではありません。"},
+      {"not from the modeller", [](MemoryMachine& m) { m.AddFile(L"C:\\DATA\\b.dxf", kForeignDxf); },
+       L"C:\\DATA\\B.DXF", L"b.dxf は、六角大王で作成した DXF ではありません。"},
+  };
+  for (const Case& c : cases) {
+    for (int immediate : {0, 1}) {
+      SCOPED_TRACE(std::string(c.what) + (immediate ? ", reported at once" : ", logged only"));
+      Batch b;
+      b.machine.AddFile(L"C:\\DATA\\A.DXF", kModellerDxf);
+      b.machine.AddFile(L"C:\\DATA\\C.DXF", kModellerDxf);
+      c.setUp(b.machine);
+      // What had been written when the notice came.
+      bool firstWritten = false, thirdWritten = true;
+      b.system.answerer = [&](const ShownMessage& m) {
+        if (m.style == forms::kMbIconExclamation) {
+          firstWritten = b.machine.Exists(L"C:\\DATA\\A(修正).DXF");
+          thirdWritten = b.machine.Exists(L"C:\\DATA\\C(修正).DXF");
+        }
+        return forms::kIdOk;
+      };
+
+      b.Drop(L"C:\\DATA\\A.DXF " + c.dropped + L" C:\\DATA\\C.DXF",
+             [&](Form1& f) { f.Chk1[4].SetValue(immediate); });
+
+      std::vector<Box> expected;
+      if (immediate) expected.push_back(Notice(c.message));
+      expected.push_back(Report(L"3個のうち 2個のファイルを修正しました。\r\n\r\nｴﾗｰﾛｸﾞ :\r\n" + c.message));
+      EXPECT_EQ(b.Shown(), expected);
+      if (immediate) {
+        EXPECT_TRUE(firstWritten);
+        EXPECT_FALSE(thirdWritten);
+      }
+      EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\A(修正).DXF"), kCutDxf);
+      EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\C(修正).DXF"), kCutDxf);
+      EXPECT_FALSE(b.machine.Exists(kDefaultTemp));
+    }
+  }
+}
+
+// The cancel request is the caption of Form1's L1(0); the progress window's Cancel, Enter and Esc
+// empty it. Each press is made at every yield while the status text begins with pressWhile.
+TEST(Driver, ReportComposedFromCountLogAndStop) {
+  enum class Press { Click, Enter, Esc };
+  struct Case {
+    const char* what;
+    std::wstring commandLine;
+    std::wstring pressWhile;  // empty: no cancel
+    Press press;
+    std::vector<std::wstring> written;
+    std::wstring report;
+  };
+  const std::wstring logHeader = L"\r\n\r\nｴﾗｰﾛｸﾞ :\r\n";
+  const Case cases[] = {
+      {"all converted", L"C:\\DATA\\A.DXF C:\\DATA\\B.DXF C:\\DATA\\C.DXF", L"", Press::Click, {L"A", L"B", L"C"},
+       L"3個のファイルを修正しました。"},
+      {"two logged, in path order", L"C:\\DATA\\SUB C:\\DATA\\A.DXF C:\\DATA\\notes.txt", L"", Press::Click, {L"A"},
+       L"3個のうち 1個のファイルを修正しました。" + logHeader + kFolderText + L"\r\nnotes.txt は DXF ではありません。"},
+      {"nothing converted", L"C:\\DATA\\SUB", L"", Press::Click, {},
+       L"1個のうち 0個のファイルを修正しました。" + logHeader + kFolderText},
+      {"stopped during the first copy", L"C:\\DATA\\A.DXF C:\\DATA\\B.DXF C:\\DATA\\C.DXF", L"A.DXF を修正中",
+       Press::Click, {L"A"}, L"処理を中止しました。\r\n1個のファイルを修正しました。"},
+      {"stopped after a logged path", L"C:\\DATA\\SUB C:\\DATA\\A.DXF C:\\DATA\\B.DXF C:\\DATA\\C.DXF",
+       L"A.DXF を修正中", Press::Enter, {L"A"},
+       L"処理を中止しました。\r\n2個のうち 1個のファイルを修正しました。" + logHeader + kFolderText},
+      {"stopped while the second path is checked", L"C:\\DATA\\A.DXF C:\\DATA\\B.DXF C:\\DATA\\C.DXF",
+       L"ﾌｧｲﾙのﾁｪｯｸ中...\r\n[ 2/3 ]", Press::Esc, {L"A"}, L"処理を中止しました。\r\n1個のファイルを修正しました。"},
+      {"cancel during the last copy is not seen", L"C:\\DATA\\A.DXF C:\\DATA\\B.DXF", L"B.DXF を修正中", Press::Esc,
+       {L"A", L"B"}, L"2個のファイルを修正しました。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Batch b;
+    for (const wchar_t* name : {L"A", L"B", L"C"}) {
+      b.machine.AddFile(L"C:\\DATA\\" + std::wstring(name) + L".DXF", kModellerDxf);
+    }
+    b.machine.AddFolder(L"C:\\DATA\\SUB");
+    b.machine.AddFile(L"C:\\DATA\\notes.txt", "text");
+    if (!c.pressWhile.empty()) {
+      b.AtEveryYield([&] {
+        if (b.Status().rfind(c.pressWhile, 0) != 0) return;
+        Form3& progress = b.form->ProgressWindow();
+        switch (c.press) {
+          case Press::Click: progress.Com1.Press(); break;
+          case Press::Enter: progress.PressDefault(); break;
+          case Press::Esc: progress.PressCancel(); break;
+        }
+      });
+    }
+
+    b.Drop(c.commandLine);
+
+    EXPECT_EQ(b.Shown(), std::vector<Box>{Report(c.report)});
+    for (const wchar_t* name : {L"A", L"B", L"C"}) {
+      bool wanted = std::find(c.written.begin(), c.written.end(), name) != c.written.end();
+      EXPECT_EQ(b.machine.Exists(L"C:\\DATA\\" + std::wstring(name) + L"(修正).DXF"), wanted) << name;
+    }
+    EXPECT_FALSE(b.machine.Exists(kDefaultTemp));
+    EXPECT_FALSE(b.form->ProgressWindow().Loaded());
+  }
+}
+
+TEST(Driver, NoReportWhenNotWanted) {
+  Batch b;
+  b.machine.AddFile(L"C:\\DATA\\A.DXF", kModellerDxf);
+  b.machine.AddFolder(L"C:\\DATA\\SUB");
+  b.Drop(L"C:\\DATA\\A.DXF C:\\DATA\\SUB", [](Form1& f) { f.Chk1[3].SetValue(0); });
+  EXPECT_TRUE(b.Shown().empty());
+  EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\A(修正).DXF"), kCutDxf);
+}
+
+// The status text at each yield, and the bar: empty when the copy starts, full when it ends.
+TEST(Driver, StatusNamesTheStepAndCountsThePaths) {
+  Batch b;
+  b.machine.AddFile(L"C:\\DATA\\Model.Dxf", kModellerDxf);
+  b.machine.AddFolder(L"C:\\DATA\\SUB");
+  std::vector<std::wstring> statuses;
+  std::vector<float> bars;
+  bool shownThroughout = true;
+  b.AtEveryYield([&] {
+    statuses.push_back(b.Status());
+    bars.push_back(b.form->ProgressWindow().BarWidth());
+    shownThroughout = shownThroughout && b.form->ProgressWindow().Visible();
+  });
+
+  b.Drop(L"C:\\DATA\\SUB c:\\data\\MODEL.DXF");
+
+  const std::wstring converting = L"Model.Dxf を修正中...";
+  EXPECT_EQ(statuses, (std::vector<std::wstring>{L"ﾌｧｲﾙのﾁｪｯｸ中...\r\n[ 1/2 ]", L"ﾌｧｲﾙのﾁｪｯｸ中...\r\n[ 2/2 ]",
+                                                  converting + L"\r\n[ 2/2 ]", converting + L"\r\n[ 2/2 ]"}));
+  EXPECT_EQ(bars, (std::vector<float>{0, 0, 0, 240}));
+  EXPECT_TRUE(shownThroughout);
+  EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\Model(修正).Dxf"), kCutDxf);
+}
+
+TEST(Driver, OutputNameTakesTheSuffixBeforeTheStoredExtension) {
+  struct Case {
+    std::wstring stored, dropped, suffix, output;
+  };
+  const Case cases[] = {
+      {L"MODEL.DXF", L"C:\\DATA\\MODEL.DXF", L"(修正)", L"MODEL(修正).DXF"},
+      {L"model.dxf", L"C:\\DATA\\MODEL.DXF", L"(修正)", L"model(修正).dxf"},
+      {L"a.b.Dxf", L"C:\\DATA\\A.B.DXF", L"_x", L"a.b_x.Dxf"},
+      {L".dxf", L"C:\\DATA\\.DXF", L"-2", L"-2.dxf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.output));
+    Batch b;
+    b.machine.AddFile(L"C:\\DATA\\" + c.stored, kModellerDxf);
+    b.Drop(c.dropped, [&](Form1& f) { f.T2.SetText(c.suffix); });
+    const auto files = b.machine.List();
+    EXPECT_NE(std::find(files.begin(), files.end(), L"C:\\DATA\\" + c.output), files.end());
+    EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\" + c.output), kCutDxf);
+  }
+}
+
+TEST(Driver, OverwriteQuestion) {
+  struct Case {
+    const char* what;
+    int ask;             // Chk1(1)
+    std::wstring suffix;
+    bool exists;         // the output is there before the run
+    int answer;          // 0: no question expected
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"declined", 1, L"(修正)", true, forms::kIdNo, false},
+      {"accepted", 1, L"(修正)", true, forms::kIdYes, true},
+      {"no output yet", 1, L"(修正)", false, 0, true},
+      {"not asked", 0, L"(修正)", true, 0, true},
+      {"empty suffix replaces the source on Yes", 1, L"", true, forms::kIdYes, true},
+      {"empty suffix keeps the source on No", 1, L"", true, forms::kIdNo, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Batch b;
+    const std::wstring outputName = L"A" + c.suffix + L".DXF";
+    const std::wstring output = L"C:\\DATA\\" + outputName;
+    b.machine.AddFile(L"C:\\DATA\\A.DXF", kModellerDxf);
+    const std::string old = c.suffix.empty() ? kModellerDxf : "old output";
+    if (c.exists) b.machine.AddFile(output, old);
+    if (c.answer) b.system.Answer(c.answer);
+    b.system.Answer(forms::kIdOk);
+
+    b.Drop(L"C:\\DATA\\A.DXF", [&](Form1& f) {
+      f.Chk1[1].SetValue(c.ask);
+      f.T2.SetText(c.suffix);
+    });
+
+    std::vector<Box> expected;
+    if (c.answer) expected.push_back(Question(outputName));
+    // A declined overwrite is counted nowhere and logged nowhere.
+    expected.push_back(Report(c.replaced ? L"1個のファイルを修正しました。" : L"0個のファイルを修正しました。"));
+    EXPECT_EQ(b.Shown(), expected);
+    EXPECT_EQ(b.machine.Contents(output), c.replaced ? kCutDxf : old);
+    EXPECT_FALSE(b.machine.Exists(kDefaultTemp));
+  }
+}
+
+// ---- where things go ----
+
+TEST(Driver, TemporaryFileFromTmpThenTempThenTheProgramFolder) {
+  struct Case {
+    std::wstring tmp, temp, programFolder, expected;
+  };
+  const Case cases[] = {
+      {L"C:\\TMP1\\", L"C:\\TMP2", L"C:\\MORVEN", L"C:\\TMP1\\morven.tmp"},
+      {L"", L"C:\\TMP2", L"C:\\MORVEN", L"C:\\TMP2\\morven.tmp"},
+      {L"", L"", L"C:\\MORVEN", L"C:\\MORVEN\\morven.tmp"},
+      {L"", L"", L"C:\\", L"C:\\morven.tmp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.expected));
+    Batch b;
+    b.machine.AddFolder(L"C:\\TMP1");
+    b.machine.AddFolder(L"C:\\TMP2");
+    if (!c.tmp.empty()) b.machine.SetEnvironment(L"TMP", c.tmp);
+    if (!c.temp.empty()) b.machine.SetEnvironment(L"TEMP", c.temp);
+    b.machine.SetProgramFolder(c.programFolder);
+    b.machine.AddFile(L"C:\\DATA\\A.DXF", kModellerDxf);
+    bool seen = false;
+    b.AtEveryYield([&] { seen = seen || b.machine.Exists(c.expected); });
+
+    b.Drop(L"C:\\DATA\\A.DXF");
+
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(b.machine.Exists(c.expected));
+    EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\A(修正).DXF"), kCutDxf);
+  }
+}
+
+TEST(Driver, OutputFolderAndExplorer) {
+  struct Case {
+    const char* what;
+    std::wstring commandLine;
+    int sourceFolder;   // Chk1(0)
+    std::wstring dir1;  // the folder list's folder, when not empty
+    int open;           // Chk1(2)
+    std::wstring output;
+    std::vector<std::wstring> started;
+  };
+  const Case cases[] = {
+      {"not asked", L"C:\\DATA\\A.DXF", 1, L"", 0, L"C:\\DATA\\A(修正).DXF", {}},
+      {"source folder", L"C:\\DATA\\A.DXF", 1, L"", 1, L"C:\\DATA\\A(修正).DXF", {L"explorer.exe \"C:\\DATA\""}},
+      {"source folder at a root", L"C:\\A.DXF", 1, L"", 1, L"C:\\A(修正).DXF", {L"explorer.exe \"C:\\\""}},
+      {"the folder list", L"C:\\DATA\\A.DXF", 0, L"C:\\OUT", 1, L"C:\\OUT\\A(修正).DXF",
+       {L"explorer.exe \"C:\\OUT\""}},
+      {"the folder list at a root", L"C:\\DATA\\A.DXF", 0, L"C:\\", 1, L"C:\\A(修正).DXF", {L"explorer.exe \"C:\\\""}},
+      {"grayed means the source folder", L"C:\\DATA\\A.DXF", 2, L"C:\\OUT", 1, L"C:\\DATA\\A(修正).DXF",
+       {L"explorer.exe \"C:\\DATA\""}},
+      {"blanks and commas", L"\"C:\\My Models, old\\A.DXF\"", 1, L"", 1, L"C:\\My Models, old\\A(修正).DXF",
+       {L"explorer.exe \"C:\\My Models, old\""}},
+      {"nothing written", L"C:\\DATA\\SUB", 1, L"", 1, L"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Batch b;
+    b.machine.AddFile(L"C:\\DATA\\A.DXF", kModellerDxf);
+    b.machine.AddFile(L"C:\\A.DXF", kModellerDxf);
+    b.machine.AddFile(L"C:\\My Models, old\\A.DXF", kModellerDxf);
+    b.machine.AddFolder(L"C:\\DATA\\SUB");
+    b.machine.AddFolder(L"C:\\OUT");
+
+    b.Drop(c.commandLine, [&](Form1& f) {
+      if (!c.dir1.empty()) f.Dir1.SetPath(c.dir1);
+      f.Chk1[0].SetValue(c.sourceFolder);
+      f.Chk1[2].SetValue(c.open);
+    });
+
+    if (!c.output.empty()) {
+
+      EXPECT_EQ(b.machine.Contents(c.output), kCutDxf);
+
+    }
+    EXPECT_EQ(b.machine.StartedPrograms(), c.started);
+  }
+}
+
+TEST(Driver, ExplorerNotStartedWhenEveryOverwriteWasDeclined) {
+  Batch b;
+  b.machine.AddFile(L"C:\\DATA\\A.DXF", kModellerDxf);
+  b.machine.AddFile(L"C:\\DATA\\A(修正).DXF", "old");
+  b.system.Answer(forms::kIdNo);
+  b.system.Answer(forms::kIdOk);
+  b.Drop(L"C:\\DATA\\A.DXF", [](Form1& f) { f.Chk1[2].SetValue(1); });
+  EXPECT_TRUE(b.machine.StartedPrograms().empty());
+  EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\A(修正).DXF"), "old");
+}
+
+// Paths from two folders: each is read where it was dropped; the outputs go to the first path's
+// folder.
+TEST(Driver, EachPathIsReadFromItsOwnFolder) {
+  Batch b;
+  b.machine.AddFile(L"C:\\DATA\\A.DXF", kModellerDxf);
+  b.machine.AddFile(L"C:\\DATA\\B.DXF", kForeignDxf);
+  b.machine.AddFile(L"C:\\OTHER\\B.DXF", kOtherModellerDxf);
+
+  b.Drop(L"C:\\DATA\\A.DXF C:\\OTHER\\B.DXF");
+
+  EXPECT_EQ(b.Shown(), std::vector<Box>{Report(L"2個のファイルを修正しました。")});
+  EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\B(修正).DXF"), kOtherCutDxf);
+  EXPECT_FALSE(b.machine.Exists(L"C:\\OTHER\\B(修正).DXF"));
+}
+
+TEST(Driver, BareFirstNameLiesInTheCurrentFolder) {
+  struct Case {
+    std::wstring currentFolder, output;
+  };
+  const Case cases[] = {
+      {L"C:\\WORK", L"C:\\WORK\\A(修正).DXF"},
+      {L"C:\\", L"C:\\A(修正).DXF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.currentFolder));
+    Batch b;
+    b.machine.AddFolder(L"C:\\WORK");
+    b.machine.AddFile(L"C:\\WORK\\A.DXF", kModellerDxf);
+    b.machine.AddFile(L"C:\\A.DXF", kModellerDxf);
+    b.machine.SetCurrentFolder(c.currentFolder);
+
+    b.Drop(L"A.DXF");
+
+    EXPECT_EQ(b.Shown(), std::vector<Box>{Report(L"1個のファイルを修正しました。")});
+    EXPECT_EQ(b.machine.Contents(c.output), kCutDxf);
+  }
+}
+
+// ---- the fatal-error path ----
+
+TEST(Driver, FailureEndsTheRunRemovingTheTemporaryFile) {
+  struct Case {
+    const char* what;
+    std::wstring commandLine;
+    std::function<void(MemoryMachine&)> setUp;
+    std::function<void(MemoryMachine&, Form1&)> arrange;
+    int written;  // paths converted before the failure: A, then B
+    bool asked;  // the overwrite question for B(修正).DXF came first
+    std::wstring temp;
+    std::string tempLeft;  // what a temporary file the run could not remove holds
+  };
+  using M = MemoryMachine&;
+  const std::wstring ab = L"C:\\DATA\\A.DXF C:\\DATA\\B.DXF";
+  const std::wstring t = kDefaultTemp;
+  const Case cases[] = {
+      {"missing path", ab, [](M m) { m.Remove(L"C:\\DATA\\B.DXF"); }, {}, 1, false, t, ""},
+      {"empty entry", L"C:\\DATA\\A.DXF  C:\\DATA\\B.DXF", [](M) {}, {}, 1, false, t, ""},
+      {"empty first entry", L" C:\\DATA\\A.DXF", [](M) {}, {}, 0, false, t, ""},
+      {"source locked", ab, [](M m) { m.Lock(L"C:\\DATA\\B.DXF"); }, {}, 1, false, t, ""},
+      {"fewer than six items", ab,
+       [](M m) { m.AddFile(L"C:\\DATA\\B.DXF", "  0\r\nSECTION\r\n  2\r\nHEADER\r\n999\r\n"); }, {}, 1, false, t, ""},
+      {"temporary folder missing", ab, [](M m) { m.SetEnvironment(L"TMP", L"C:\\NOWHERE"); }, {}, 0, false,
+       L"C:\\NOWHERE\\morven.tmp", ""},
+      {"temporary file cannot be written in full", ab,
+       [](M m) {
+         std::string big = kModellerDxf;
+         for (int i = 0; i < 200; ++i) big += "  8\r\nLAYER\r\n";
+         m.AddFile(L"C:\\DATA\\B.DXF", big);
+         m.FailWritesAfter(kDefaultTemp, 500);
+       },
+       {}, 1, false, t, ""},
+      {"temporary file read-only", ab, [](M m) { m.AddFile(kDefaultTemp, "kept", core::kAttrReadOnly); }, {},
+       0, false, t, "kept"},
+      {"output read-only, replacing accepted", ab,
+       [](M m) { m.AddFile(L"C:\\DATA\\B(修正).DXF", "old", core::kAttrReadOnly); }, {}, 1, true, t, ""},
+      {"output read-only, not asked", ab,
+       [](M m) { m.AddFile(L"C:\\DATA\\B(修正).DXF", "old", core::kAttrReadOnly); },
+       [](M, Form1& f) { f.Chk1[1].SetValue(0); }, 1, false, t, ""},
+      {"output locked: no question, the copy fails", ab,
+       [](M m) {
+         m.AddFile(L"C:\\DATA\\B(修正).DXF", "old");
+         m.Lock(L"C:\\DATA\\B(修正).DXF");
+       },
+       {}, 1, false, t, ""},
+      {"output folder gone", ab, [](M) {},
+       [](M m, Form1& f) {
+         f.Dir1.SetPath(L"C:\\OUT");
+         f.Chk1[0].SetValue(0);
+         m.Remove(L"C:\\OUT");
+       },
+       0, false, t, ""},
+      {"explorer cannot be started", ab, [](M m) { m.FailStartProgram(); },
+       [](M, Form1& f) { f.Chk1[2].SetValue(1); }, 2, false, t, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Batch b;
+    b.machine.AddFile(L"C:\\DATA\\A.DXF", kModellerDxf);
+    b.machine.AddFile(L"C:\\DATA\\B.DXF", kModellerDxf);
+    b.machine.AddFolder(L"C:\\OUT");
+    c.setUp(b.machine);
+    int openAtFatal = -1;
+    b.system.answerer = [&](const ShownMessage& m) {
+      if (m.style == forms::kMbIconHand) openAtFatal = b.machine.OpenFiles();
+      return m.style == 52 ? forms::kIdYes : forms::kIdOk;
+    };
+    const std::string oldB = b.machine.Contents(L"C:\\DATA\\B(修正).DXF");
+
+    b.Drop(c.commandLine, [&](Form1& f) {
+      if (c.arrange) c.arrange(b.machine, f);
+    });
+
+    std::vector<Box> expected;
+    if (c.asked) expected.push_back(Question(L"B(修正).DXF"));
+    expected.push_back(Fatal(c.temp));
+    EXPECT_EQ(b.Shown(), expected);
+    EXPECT_EQ(openAtFatal, 0);
+    EXPECT_EQ(b.machine.Exists(c.temp), !c.tempLeft.empty());
+    if (!c.tempLeft.empty()) {
+      EXPECT_EQ(b.machine.Contents(c.temp), c.tempLeft);
+    }
+    if (c.written >= 1) {
+      EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\A(修正).DXF"), kCutDxf);
+    } else {
+      EXPECT_FALSE(b.machine.Exists(L"C:\\DATA\\A(修正).DXF"));
+    }
+    // Earlier outputs stay, the failing one keeps what it held.
+    EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\B(修正).DXF"), c.written >= 2 ? kCutDxf : oldB);
+    EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\A.DXF"), kModellerDxf);
+  }
+}
+
+// The window stays up on the fatal path; the process ends with the message still the last thing.
+TEST(Driver, ProgressWindowIsNotUnloadedOnTheFatalPath) {
+  Batch b;
+  b.machine.AddFile(L"C:\\DATA\\A.DXF", kModellerDxf);
+  b.Drop(L"C:\\DATA\\A.DXF C:\\DATA\\MISSING.DXF");
+  EXPECT_EQ(b.Shown(), std::vector<Box>{Fatal(kDefaultTemp)});
+  EXPECT_TRUE(b.form->ProgressWindow().Loaded());
+  EXPECT_TRUE(b.form->ProgressWindow().Visible());
+}
+
+}  // namespace
+}  // namespace morven
