@@ -326,7 +326,7 @@ class Form {
     (void)reason;
   }
   virtual void OnUnload() {}
-  // Left = S\2 - W\2 and Top = S\2 - H\2 + raise, each size rounded to whole twips and each half
+  // Left = S\2 - W\2 and Top = S\2 - H\2 - raise, each size rounded to whole twips and each half
   // dropping its remainder before the subtraction.
   void CentreOnScreen(int raise = 0);
 
