@@ -1,0 +1,564 @@
+// The Win32 file and process services. Each operation is one or a few wide-character calls; what
+// is not obvious from the call is the Windows (and Wine) behaviour it works around, noted where
+// it is handled.
+#include <windows.h>
+#include <objbase.h>
+#include <shellapi.h>
+
+// windows.h maps these names to their W forms; the services name their own operations so.
+#undef CopyFile
+#undef DeleteFile
+
+#include "platform/win32/win32_services.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <map>
+#include <utility>
+
+#include "platform/win32/win32_failure.h"
+
+namespace morven::win32 {
+namespace {
+
+// One ReadFile or WriteFile moves at most this many bytes; a larger request is a loop (writes)
+// or a short read (reads), which the callers handle.
+constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
+constexpr std::size_t kCopyBlock = std::size_t{1} << 20;
+constexpr DWORD kHiddenOrSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+// A plain call refuses a folder path of MAX_PATH - 12 characters or more (room for an 8.3 name).
+constexpr std::size_t kLongPath = MAX_PATH - 12;
+
+class Handle {
+ public:
+  Handle() = default;
+  explicit Handle(HANDLE handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+  Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  Handle& operator=(Handle&& other) noexcept {
+    if (this != &other) {
+      Close();
+      handle_ = std::exchange(other.handle_, nullptr);
+    }
+    return *this;
+  }
+  ~Handle() {
+    if (handle_ != nullptr) CloseHandle(handle_);
+  }
+  HANDLE get() const { return handle_; }
+  explicit operator bool() const { return handle_ != nullptr; }
+  // Closes now; false (with the error in GetLastError) when the system refused.
+  bool Close() {
+    HANDLE handle = std::exchange(handle_, nullptr);
+    return handle == nullptr || CloseHandle(handle) != FALSE;
+  }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
+class FindHandle {
+ public:
+  explicit FindHandle(HANDLE handle) : handle_(handle) {}
+  FindHandle(const FindHandle&) = delete;
+  FindHandle& operator=(const FindHandle&) = delete;
+  ~FindHandle() {
+    if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
+  }
+  HANDLE get() const { return handle_; }
+  explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+// No "insert a disk" box while a drive without a medium is asked about.
+class QuietErrorMode {
+ public:
+  QuietErrorMode() { SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &old_); }
+  QuietErrorMode(const QuietErrorMode&) = delete;
+  QuietErrorMode& operator=(const QuietErrorMode&) = delete;
+  ~QuietErrorMode() { SetThreadErrorMode(old_, nullptr); }
+
+ private:
+  DWORD old_ = 0;
+};
+
+HANDLE OpenForReading(const std::wstring& path) {
+  return CreateFileW(LongPathForm(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
+class FileSource final : public core::ByteSource {
+ public:
+  FileSource(HANDLE handle, std::wstring path) : handle_(handle), path_(std::move(path)) {}
+
+  std::size_t Read(char* buffer, std::size_t size) override {
+    DWORD got = 0;
+    if (!ReadFile(handle_.get(), buffer, static_cast<DWORD>(std::min(size, kMaxTransfer)), &got, nullptr)) {
+      ThrowLastError(L"read", path_);
+    }
+    return got;
+  }
+
+ private:
+  Handle handle_;
+  std::wstring path_;
+};
+
+void WriteAll(HANDLE handle, const char* data, std::size_t size, const std::wstring& path) {
+  while (size > 0) {
+    DWORD put = 0;
+    if (!WriteFile(handle, data, static_cast<DWORD>(std::min(size, kMaxTransfer)), &put, nullptr)) {
+      ThrowLastError(L"write", path);
+    }
+    if (put == 0) throw Failure(kErrorDiskFull, L"write", path);
+    data += put;
+    size -= put;
+  }
+}
+
+class FileSink final : public core::ByteSink {
+ public:
+  FileSink(HANDLE handle, std::wstring path) : handle_(handle), path_(std::move(path)) {}
+
+  void Write(const char* data, std::size_t size) override { WriteAll(handle_.get(), data, size, path_); }
+
+  // Nothing is buffered here: every Write went to WriteFile, so closing the handle is all.
+  void Close() override {
+    if (!handle_.Close()) ThrowLastError(L"close", path_);
+  }
+
+ private:
+  Handle handle_;
+  std::wstring path_;
+};
+
+bool IsDriveLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
+
+// "d:" (or any text beginning so) as its root "d:\"; empty when it names no drive.
+std::wstring DriveRoot(const std::wstring& drive) {
+  if (drive.size() < 2 || !IsDriveLetter(drive[0]) || drive[1] != L':') return {};
+  return drive.substr(0, 2) + L"\\";
+}
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// A folder as the services give it: one trailing backslash removed, except at a drive root,
+// which keeps (or gets) its backslash.
+std::wstring FolderForm(std::wstring folder) {
+  if (folder.size() == 2 && folder[1] == L':') return folder + L"\\";
+  if (folder.size() > 1 && IsSeparator(folder.back()) && !(folder.size() == 3 && folder[1] == L':')) {
+    folder.pop_back();
+  }
+  return folder;
+}
+
+// Lookup errors that only say that nothing of that name is there.
+bool MeansNoMatch(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_NO_MORE_FILES:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::wstring FullPath(const std::wstring& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return path;
+    if (length < full.size()) {
+      full.resize(length);
+      return full;
+    }
+    full.resize(length);
+  }
+}
+
+// The process's claims of instance names, each held until the process ends: whether another
+// process had claimed the name first.
+std::map<std::wstring, bool>& InstanceClaims() {
+  static std::map<std::wstring, bool> claims;
+  return claims;
+}
+
+}  // namespace
+
+std::wstring LongPathForm(const std::wstring& path) {
+  if (path.size() < kLongPath || path.rfind(L"\\\\?\\", 0) == 0 || path.rfind(L"\\\\.\\", 0) == 0) return path;
+  // The prefix turns off the name parsing, so the path is made full (and its slashes and dots
+  // resolved) first.
+  const std::wstring full = FullPath(path);
+  if (full.size() >= 2 && IsSeparator(full[0]) && IsSeparator(full[1])) return L"\\\\?\\UNC\\" + full.substr(2);
+  if (full.size() >= 3 && IsDriveLetter(full[0]) && full[1] == L':') return L"\\\\?\\" + full;
+  return path;
+}
+
+std::wstring ArgumentsOf(const std::wstring& commandLine) {
+  const std::size_t n = commandLine.size();
+  std::size_t i = 0;
+  if (n > 0 && commandLine[0] == L'"') {
+    // The name is the text between the quotes; the arguments start right after the closing one.
+    const std::size_t close = commandLine.find(L'"', 1);
+    i = close == std::wstring::npos ? n : close + 1;
+  } else {
+    while (i < n && commandLine[i] != L' ' && commandLine[i] != L'\t') ++i;
+  }
+  while (i < n && (commandLine[i] == L' ' || commandLine[i] == L'\t')) ++i;
+  return commandLine.substr(i);
+}
+
+std::wstring ProgramFolderOf(const std::wstring& modulePath) {
+  const std::size_t slash = modulePath.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return {};
+  return FolderForm(modulePath.substr(0, slash));
+}
+
+std::uint32_t Win32Services::Attributes(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(LongPathForm(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) ThrowLastError(L"read attributes", path);
+  return attributes;
+}
+
+std::wstring Win32Services::FirstMatch(const std::wstring& path) {
+  WIN32_FIND_DATAW data;
+  FindHandle find(FindFirstFileExW(LongPathForm(path).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                   nullptr, 0));
+  if (!find) {
+    const DWORD error = GetLastError();
+    if (MeansNoMatch(error)) return {};
+    ThrowError(error, L"look up", path);
+  }
+  do {
+    // cFileName is the stored long name, also when the path spelled it otherwise or by its alias.
+    if ((data.dwFileAttributes & (kHiddenOrSystem | FILE_ATTRIBUTE_DIRECTORY)) == 0) return data.cFileName;
+  } while (FindNextFileW(find.get(), &data));
+  const DWORD error = GetLastError();
+  if (error != ERROR_NO_MORE_FILES) ThrowError(error, L"look up", path);
+  return {};
+}
+
+std::unique_ptr<core::ByteSource> Win32Services::OpenRead(const std::wstring& path) {
+  HANDLE handle = OpenForReading(path);
+  if (handle == INVALID_HANDLE_VALUE) ThrowLastError(L"open for reading", path);
+  return std::make_unique<FileSource>(handle, path);
+}
+
+std::unique_ptr<core::ByteSink> Win32Services::OpenWrite(const std::wstring& path) {
+  const std::wstring target = LongPathForm(path);
+  DWORD flags = FILE_ATTRIBUTE_NORMAL;
+  const DWORD existing = GetFileAttributesW(target.c_str());
+  if (existing != INVALID_FILE_ATTRIBUTES) {
+    // Windows refuses a read-only file by itself; Wine run as root writes through it. Checked
+    // here, the refusal is the same everywhere.
+    if ((existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+      throw Failure(kErrorAccessDenied, L"open for writing", path);
+    }
+    // CREATE_ALWAYS refuses a hidden or system file unless it is asked for the same attributes.
+    if ((existing & kHiddenOrSystem) != 0) flags = existing & kHiddenOrSystem;
+  }
+  HANDLE handle = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              flags | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) ThrowLastError(L"open for writing", path);
+  return std::make_unique<FileSink>(handle, path);
+}
+
+double Win32Services::Random() {
+  // splitmix64; the top 53 bits give a double in [0, 1).
+  std::uint64_t z = (randomState_ += 0x9E3779B97F4A7C15);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EB;
+  z ^= z >> 31;
+  return static_cast<double>(z >> 11) * 0x1.0p-53;
+}
+
+std::wstring Win32Services::CommandLineArguments() { return ArgumentsOf(GetCommandLineW()); }
+
+bool Win32Services::OtherInstanceRunning() {
+  auto& claims = InstanceClaims();
+  const auto known = claims.find(instanceName_);
+  if (known != claims.end()) return known->second;
+  // Never closed: the name stays claimed until the process ends.
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, instanceName_.c_str());
+  const DWORD error = GetLastError();
+  // Access denied: the name exists, made by another instance under other rights. Any other
+  // failure says nothing about other instances, and the program runs.
+  const bool otherRunning = mutex != nullptr ? error == ERROR_ALREADY_EXISTS : error == ERROR_ACCESS_DENIED;
+  claims.emplace(instanceName_, otherRunning);
+  return otherRunning;
+}
+
+std::wstring Win32Services::ProgramFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) ThrowLastError(L"find the program file");
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);  // truncated: the buffer was too small
+  }
+  // A program started by a \\?\ path reports it so; its folder is named without the prefix.
+  if (path.rfind(L"\\\\?\\", 0) == 0 && path.size() > 6 && path[5] == L':') path.erase(0, 4);
+  return ProgramFolderOf(path);
+}
+
+std::wstring Win32Services::CurrentFolder() {
+  std::wstring folder;
+  for (;;) {
+    const DWORD size = GetCurrentDirectoryW(0, nullptr);
+    if (size == 0) ThrowLastError(L"read the current folder");
+    folder.assign(size, L'\0');
+    const DWORD length = GetCurrentDirectoryW(size, folder.data());
+    if (length == 0) ThrowLastError(L"read the current folder");
+    if (length < size) {
+      folder.resize(length);
+      return FolderForm(folder);
+    }
+    // The folder changed between the two calls; ask again.
+  }
+}
+
+std::wstring Win32Services::Environment(const std::wstring& name) {
+  std::wstring value(256, L'\0');
+  for (;;) {
+    const DWORD length = GetEnvironmentVariableW(name.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    if (length == 0) return {};  // unset, or set to nothing
+    if (length < value.size()) {
+      value.resize(length);
+      return value;
+    }
+    value.resize(length);  // the size needed, the terminator included
+  }
+}
+
+void Win32Services::CopyFile(const std::wstring& from, const std::wstring& to) {
+  const wchar_t* const kCopy = L"copy";
+  const std::wstring target = LongPathForm(to);
+
+  const DWORD targetAttributes = GetFileAttributesW(target.c_str());
+  const bool replacing = targetAttributes != INVALID_FILE_ATTRIBUTES;
+  if (!replacing) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) ThrowError(error, kCopy, to);  // folder missing, drive gone
+  } else {
+    // Refused before a byte is written. ReplaceFileW would find out only after the copy (and
+    // Wine run as root would write through a read-only target).
+    if ((targetAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+      throw Failure(kErrorAccessDenied, kCopy, to);
+    }
+    // Replacing needs write and delete access; a program that holds the file open without
+    // sharing both makes the open fail with a sharing violation, as the replacement would.
+    Handle probe(CreateFileW(target.c_str(), GENERIC_WRITE | DELETE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!probe) ThrowLastError(kCopy, to);
+  }
+
+  Handle source(OpenForReading(from));
+  if (!source) ThrowLastError(kCopy, from);
+
+  // The neighbour: a new file in to's folder, so that the final step is a rename on one volume.
+  const std::size_t cut = to.find_last_of(L"\\/:");
+  const std::wstring folder = cut == std::wstring::npos ? std::wstring() : to.substr(0, cut + 1);
+  std::wstring neighbour;
+  Handle output;
+  for (unsigned attempt = 0; !output; ++attempt) {
+    neighbour = LongPathForm(folder + L"~morven" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                             std::to_wstring(attempt) + L".tmp");
+    output = Handle(CreateFileW(neighbour.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!output) {
+      const DWORD error = GetLastError();
+      if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt >= 99) {
+        ThrowError(error, kCopy, to);
+      }
+    }
+  }
+
+  // From here every failure removes the neighbour and leaves to as it was.
+  struct RemoveOnFailure {
+    Handle& output;
+    const std::wstring& path;
+    bool done = false;
+    ~RemoveOnFailure() {
+      if (done) return;
+      output.Close();
+      DeleteFileW(path.c_str());
+    }
+  } cleanup{output, neighbour};
+
+  std::unique_ptr<char[]> block(new char[kCopyBlock]);
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(source.get(), block.get(), static_cast<DWORD>(kCopyBlock), &got, nullptr)) {
+      ThrowLastError(kCopy, from);
+    }
+    if (got == 0) break;
+    WriteAll(output.get(), block.get(), got, to);
+  }
+  if (!FlushFileBuffers(output.get())) ThrowLastError(kCopy, to);
+  if (!output.Close()) ThrowLastError(kCopy, to);
+  source.Close();
+
+  if (replacing) {
+    if (!ReplaceFileW(target.c_str(), neighbour.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+      ThrowLastError(kCopy, to);
+    }
+    cleanup.done = true;
+    // Windows keeps the replaced file's attributes; Wine drops them. Put back what was lost.
+    const DWORD now = GetFileAttributesW(target.c_str());
+    const DWORD lost = targetAttributes & kHiddenOrSystem & ~now;
+    if (now != INVALID_FILE_ATTRIBUTES && lost != 0) {
+      const DWORD settable = FILE_ATTRIBUTE_READONLY | kHiddenOrSystem | FILE_ATTRIBUTE_ARCHIVE |
+                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+      if (!SetFileAttributesW(target.c_str(), (now & settable) | lost)) ThrowLastError(kCopy, to);
+    }
+  } else {
+    if (!MoveFileExW(neighbour.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) ThrowLastError(kCopy, to);
+    cleanup.done = true;
+  }
+}
+
+void Win32Services::DeleteFile(const std::wstring& path) {
+  if (!DeleteFileW(LongPathForm(path).c_str())) ThrowLastError(L"delete", path);
+}
+
+void Win32Services::StartProgram(const std::wstring& commandLine) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWNORMAL;
+  PROCESS_INFORMATION process{};
+  std::wstring line = commandLine;  // CreateProcessW may write into its command line
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    ThrowLastError(L"start program", commandLine);
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
+
+void Win32Services::Terminate() { ExitProcess(0); }
+
+std::vector<std::wstring> Win32Services::Drives() {
+  std::vector<std::wstring> drives;
+  const DWORD present = GetLogicalDrives();
+  for (int letter = 0; letter < 26; ++letter) {
+    if ((present & (DWORD{1} << letter)) != 0) drives.push_back({static_cast<wchar_t>(L'a' + letter), L':'});
+  }
+  return drives;
+}
+
+std::wstring Win32Services::DriveLabel(const std::wstring& drive) {
+  const std::wstring root = DriveRoot(drive);
+  if (root.empty()) return {};
+  QuietErrorMode quiet;
+  wchar_t label[MAX_PATH + 1] = {};
+  if (!GetVolumeInformationW(root.c_str(), label, MAX_PATH + 1, nullptr, nullptr, nullptr, nullptr, 0)) return {};
+  return label;
+}
+
+void Win32Services::CheckDrive(const std::wstring& drive) {
+  const std::wstring root = DriveRoot(drive);
+  if (root.empty()) throw Failure(kErrorInvalidDrive, L"check drive", drive);
+  QuietErrorMode quiet;
+  if (!GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, nullptr, nullptr, nullptr, 0)) {
+    ThrowLastError(L"check drive", drive);
+  }
+}
+
+std::wstring Win32Services::FolderOfDrive(const std::wstring& drive) {
+  std::wstring root = DriveRoot(drive);
+  if (root.empty()) throw Failure(kErrorInvalidDrive, L"reach drive", drive);
+  root[0] = static_cast<wchar_t>(std::towupper(root[0]));
+  QuietErrorMode quiet;
+  // "d:" alone is the drive's current folder (kept per drive in the environment); the call is
+  // string work only, so whether that folder is still there is asked separately.
+  std::wstring current = FullPath(root.substr(0, 2));
+  if (!current.empty()) current[0] = static_cast<wchar_t>(std::towupper(current[0]));
+  const DWORD attributes = GetFileAttributesW(LongPathForm(current).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return FolderForm(current);
+  }
+  if (GetFileAttributesW(root.c_str()) == INVALID_FILE_ATTRIBUTES) ThrowLastError(L"reach drive", drive);
+  return root;
+}
+
+std::vector<std::wstring> Win32Services::Subfolders(const std::wstring& folder) {
+  const std::wstring pattern =
+      LongPathForm(folder + (folder.empty() || IsSeparator(folder.back()) ? L"*" : L"\\*"));
+  QuietErrorMode quiet;
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW data;
+  FindHandle find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchLimitToDirectories,
+                                   nullptr, 0));
+  if (!find) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return names;  // an empty drive root has no . and ..
+    ThrowError(error, L"read folder", folder);
+  }
+  do {
+    const std::wstring name = data.cFileName;
+    // The search limit is a hint that file systems may ignore; the attribute decides.
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0) {
+      continue;
+    }
+    if (name == L"." || name == L"..") continue;
+    names.push_back(name);
+  } while (FindNextFileW(find.get(), &data));
+  const DWORD error = GetLastError();
+  if (error != ERROR_NO_MORE_FILES) ThrowError(error, L"read folder", folder);
+
+  std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
+    const int order = CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                           static_cast<int>(b.size()), TRUE);
+    // Names equal but for case exist only on case-sensitive folders; keep their order fixed.
+    return order == CSTR_EQUAL ? a < b : order == CSTR_LESS_THAN;
+  });
+  return names;
+}
+
+std::string Win32Services::ToCodePage932(const std::wstring& text) {
+  if (text.empty()) return {};
+  // No best fit: a character the code page lacks becomes "?", not a look-alike such as e for é.
+  const int length = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, "?", nullptr);
+  if (length == 0) ThrowLastError(L"convert to code page 932");
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()), bytes.data(), length,
+                      "?", nullptr);
+  return bytes;
+}
+
+std::wstring Win32Services::FromCodePage932(const std::string& bytes) {
+  if (bytes.empty()) return {};
+  const int length = MultiByteToWideChar(932, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  if (length == 0) ThrowLastError(L"convert from code page 932");
+  std::wstring text(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(932, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), length);
+  return text;
+}
+
+std::int32_t Win32Services::ShellOpen(const std::wstring& target) {
+  // The program's one ANSI call, asked for by name with its texts in code page 932. The shell
+  // reads them in the system's ANSI code page, so a target outside ASCII reaches it intact only
+  // where that is code page 932.
+  const std::string file = ToCodePage932(target);
+  const std::string operation = ToCodePage932(L"open");
+  const std::string directory;  // an empty text, not a null pointer
+  // Some shell handlers are COM objects; the shell needs COM on the calling thread for them.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  HINSTANCE result = ShellExecuteA(GetDesktopWindow(), operation.c_str(), file.c_str(), nullptr, directory.c_str(),
+                                   SW_SHOW);
+  if (SUCCEEDED(com)) CoUninitialize();
+  return static_cast<std::int32_t>(reinterpret_cast<INT_PTR>(result));
+}
+
+}  // namespace morven::win32

@@ -1,0 +1,79 @@
+// The file and process services on the Win32 API. Every path goes through the wide-character
+// calls, so any path that Windows can name works, long ones included; the one ANSI call is the
+// shell's "open", which the program asks for by name.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/services.h"
+
+namespace morven::win32 {
+
+// The name whose mutex marks a running instance, one per logon session.
+inline constexpr wchar_t kInstanceName[] = L"Local\\MORVEN.SingleInstance";
+
+class Win32Services final : public platform::Services {
+ public:
+  // instanceName: the mutex name of the instance test; tests give one of their own.
+  explicit Win32Services(std::wstring instanceName = kInstanceName) : instanceName_(std::move(instanceName)) {}
+
+  std::uint32_t Attributes(const std::wstring& path) override;
+  std::wstring FirstMatch(const std::wstring& path) override;
+  // Shares reading only, so a file that another program writes is refused (sharing violation).
+  std::unique_ptr<core::ByteSource> OpenRead(const std::wstring& path) override;
+  // Shares nothing while open. A read-only file is refused (access denied); a hidden or system
+  // file is emptied and keeps those attributes.
+  std::unique_ptr<core::ByteSink> OpenWrite(const std::wstring& path) override;
+  // A fixed sequence: the state starts at the same value in every run.
+  double Random() override;
+
+  std::wstring CommandLineArguments() override;
+  // Claims the instance name for the rest of the process on the first call; later calls (from
+  // any services object with that name) give the first call's answer.
+  bool OtherInstanceRunning() override;
+  std::wstring ProgramFolder() override;
+  std::wstring CurrentFolder() override;
+  std::wstring Environment(const std::wstring& name) override;
+
+  // The copy goes to a new file beside to, is flushed, and then replaces to in one step
+  // (ReplaceFileW, which keeps its attributes and ACLs) or is renamed to it. A read-only, locked
+  // or folder target is refused before anything is written.
+  void CopyFile(const std::wstring& from, const std::wstring& to) override;
+  void DeleteFile(const std::wstring& path) override;
+  void StartProgram(const std::wstring& commandLine) override;
+  [[noreturn]] void Terminate() override;
+
+  std::vector<std::wstring> Drives() override;
+  std::wstring DriveLabel(const std::wstring& drive) override;
+  void CheckDrive(const std::wstring& drive) override;
+  // Upper-case drive letter, as Windows spells the current folder ("C:\DATA", "D:\").
+  std::wstring FolderOfDrive(const std::wstring& drive) override;
+  // Hidden folders are left out; system folders without the hidden bit (customised shell
+  // folders) are shown, as Explorer shows them.
+  std::vector<std::wstring> Subfolders(const std::wstring& folder) override;
+
+  std::string ToCodePage932(const std::wstring& text) override;
+  std::wstring FromCodePage932(const std::string& bytes) override;
+  std::int32_t ShellOpen(const std::wstring& target) override;
+
+ private:
+  std::wstring instanceName_;
+  std::uint64_t randomState_ = 0x4D4F5256454E2121;
+};
+
+// What follows the program's name on a command line, without the blanks that separate the two.
+// A quoted name ends at its closing quote, an unquoted one at the first blank.
+std::wstring ArgumentsOf(const std::wstring& commandLine);
+
+// The folder of a program file's full path; it ends in a backslash only at a drive root.
+std::wstring ProgramFolderOf(const std::wstring& modulePath);
+
+// path as the file calls accept it whatever its length: a path that a plain call would refuse
+// for its length becomes a full path with the \\?\ (or \\?\UNC\) prefix; others stay as given.
+std::wstring LongPathForm(const std::wstring& path);
+
+}  // namespace morven::win32

@@ -1,0 +1,314 @@
+// The file services on real files: attributes, the first-match lookup, sequential files, the
+// safe copy and deletion, with hidden, system, read-only, locked and Japanese-named files.
+#include <functional>
+#include <memory>
+
+#include "platform/win32/win32_services.h"
+#include "tests/win32/win32_test_support.h"
+
+namespace morven::win32::test {
+namespace {
+
+constexpr std::uint32_t kFourBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                    FILE_ATTRIBUTE_DIRECTORY;
+
+std::string Pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  return bytes;
+}
+
+std::string ReadAll(core::ByteSource& source, std::size_t block) {
+  std::string bytes;
+  std::string buffer(block, '\0');
+  for (std::size_t got; (got = source.Read(buffer.data(), block)) > 0;) bytes.append(buffer, 0, got);
+  return bytes;
+}
+
+void WriteThrough(Win32Services& services, const std::wstring& path, const std::string& bytes) {
+  auto sink = services.OpenWrite(path);
+  sink->Write(bytes.data(), bytes.size());
+  sink->Close();
+}
+
+// A handle that another program holds on a file.
+struct Holder {
+  HANDLE handle;
+  Holder(const std::wstring& path, DWORD access, DWORD share)
+      : handle(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    EXPECT_NE(handle, INVALID_HANDLE_VALUE) << "holder " << GetLastError();
+  }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+  ~Holder() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+};
+
+using FileServices = ScratchTest;
+
+TEST_F(FileServices, AttributesAreTheWin32BitsOfFilesAndFolders) {
+  struct Case {
+    const wchar_t* name;
+    bool folder;
+    DWORD set;
+    std::uint32_t expected;
+  };
+  const Case cases[] = {
+      {L"plain.dxf", false, 0, 0},
+      {L"readonly.dxf", false, FILE_ATTRIBUTE_READONLY, 1},
+      {L"hidden.dxf", false, FILE_ATTRIBUTE_HIDDEN, 2},
+      {L"system.dxf", false, FILE_ATTRIBUTE_SYSTEM, 4},
+      {L"hidden system.dxf", false, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, 6},
+      {L"folder", true, 0, 16},
+      {L"hidden folder", true, FILE_ATTRIBUTE_HIDDEN, 18},
+      {L"system folder", true, FILE_ATTRIBUTE_SYSTEM, 20},
+  };
+  Win32Services services;
+  for (const Case& c : cases) {
+    if (c.folder) {
+      MakeFolder(At(c.name), c.set);
+    } else {
+      WriteRaw(At(c.name), "x", c.set);
+    }
+    EXPECT_EQ(services.Attributes(At(c.name)) & kFourBits, c.expected) << testing::PrintToString(std::wstring(c.name));
+  }
+  EXPECT_EQ(FailureNumber([&] { services.Attributes(At(L"missing.dxf")); }), kErrorFileNotFound);
+  EXPECT_EQ(FailureNumber([&] { services.Attributes(At(L"no folder\\a.dxf")); }), kErrorPathNotFound);
+}
+
+TEST_F(FileServices, LookupGivesTheNameAsTheFolderStoresIt) {
+  Win32Services services;
+  WriteRaw(At(L"Model.DXF"), "x");
+  EXPECT_EQ(services.FirstMatch(At(L"MODEL.dxf")), L"Model.DXF");
+
+  // The 8.3 alias of a long name finds the long name.
+  WriteRaw(At(L"LongModelName.dxf"), "x");
+  wchar_t alias[MAX_PATH];
+  ASSERT_GT(GetShortPathNameW(At(L"LongModelName.dxf").c_str(), alias, MAX_PATH), 0u);
+  ASSERT_NE(std::wstring(alias), At(L"LongModelName.dxf"));
+  EXPECT_EQ(services.FirstMatch(alias), L"LongModelName.dxf");
+
+  // A pattern passes over hidden, system and folder entries to an ordinary file.
+  MakeFolder(At(L"pick"));
+  for (const wchar_t* name : {L"a.dxf", L"b.dxf", L"c.dxf", L"d.dxf"}) {
+    WriteRaw(At(L"pick\\") + name, "x", name[0] == L'b' ? FILE_ATTRIBUTE_SYSTEM : FILE_ATTRIBUTE_HIDDEN);
+  }
+  MakeFolder(At(L"pick\\e.dxf"));
+  WriteRaw(At(L"pick\\f.dxf"), "x");
+  EXPECT_EQ(services.FirstMatch(At(L"pick\\*.dxf")), L"f.dxf");
+}
+
+TEST_F(FileServices, LookupNeverMatchesHiddenSystemOrFolderEntries) {
+  Win32Services services;
+  WriteRaw(At(L"hidden.dxf"), "x", FILE_ATTRIBUTE_HIDDEN);
+  WriteRaw(At(L"system.dxf"), "x", FILE_ATTRIBUTE_SYSTEM);
+  MakeFolder(At(L"folder.dxf"));
+  for (const wchar_t* name : {L"hidden.dxf", L"system.dxf", L"folder.dxf", L"missing.dxf", L"no folder\\a.dxf"}) {
+    EXPECT_EQ(services.FirstMatch(At(name)), L"") << testing::PrintToString(std::wstring(name));
+  }
+}
+
+TEST_F(FileServices, ReadGivesTheBytesInTheCallersBlocks) {
+  Win32Services services;
+  const std::string bytes = Pattern(300001);
+  WriteRaw(At(L"big.dxf"), bytes);
+  for (std::size_t block : {std::size_t{1} << 16, std::size_t{4093}}) {
+    auto source = services.OpenRead(At(L"big.dxf"));
+    EXPECT_EQ(ReadAll(*source, block), bytes) << block;
+    char more[8];
+    EXPECT_EQ(source->Read(more, sizeof more), 0u);  // and again at the end
+  }
+}
+
+TEST_F(FileServices, OpenReadRefusesWhatCantBeRead) {
+  Win32Services services;
+  WriteRaw(At(L"written.dxf"), "x");
+  WriteRaw(At(L"read.dxf"), "x");
+  MakeFolder(At(L"folder"));
+  Holder writer(At(L"written.dxf"), GENERIC_WRITE, FILE_SHARE_READ);
+  Holder reader(At(L"read.dxf"), GENERIC_READ, FILE_SHARE_READ);
+  const std::pair<const wchar_t*, std::uint32_t> cases[] = {
+      {L"missing.dxf", kErrorFileNotFound},
+      {L"no folder\\a.dxf", kErrorPathNotFound},
+      {L"written.dxf", kErrorSharingViolation},  // another program writes it
+      {L"read.dxf", 0},                          // another reader doesn't lock it
+      {L"folder", kErrorAccessDenied},
+  };
+  for (const auto& [name, number] : cases) {
+    EXPECT_EQ(FailureNumber([&] { services.OpenRead(At(name)); }), number) << testing::PrintToString(std::wstring(name));
+  }
+}
+
+TEST_F(FileServices, OpenWriteCreatesOrEmptiesAndLocksWhileOpen) {
+  Win32Services services;
+  WriteThrough(services, At(L"new.tmp"), "fresh");
+  EXPECT_EQ(ReadRaw(At(L"new.tmp")), "fresh");
+
+  WriteRaw(At(L"old.tmp"), Pattern(100000));
+  WriteThrough(services, At(L"old.tmp"), "short");
+  EXPECT_EQ(ReadRaw(At(L"old.tmp")), "short");
+
+  WriteRaw(At(L"hidden.tmp"), Pattern(1000), FILE_ATTRIBUTE_HIDDEN);
+  WriteThrough(services, At(L"hidden.tmp"), "kept hidden");
+  EXPECT_EQ(ReadRaw(At(L"hidden.tmp")), "kept hidden");
+  EXPECT_NE(GetFileAttributesW(At(L"hidden.tmp").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+
+  auto sink = services.OpenWrite(At(L"open.tmp"));
+  sink->Write("abc", 3);
+  EXPECT_EQ(FailureNumber([&] { services.OpenRead(At(L"open.tmp")); }), kErrorSharingViolation);
+  sink->Close();
+  auto source = services.OpenRead(At(L"open.tmp"));
+  EXPECT_EQ(ReadAll(*source, 16), "abc");
+}
+
+TEST_F(FileServices, OpenWriteRefusesWhatCantBeWritten) {
+  Win32Services services;
+  WriteRaw(At(L"readonly.tmp"), "keep", FILE_ATTRIBUTE_READONLY);
+  MakeFolder(At(L"folder"));
+  const std::pair<const wchar_t*, std::uint32_t> cases[] = {
+      {L"readonly.tmp", kErrorAccessDenied},
+      {L"folder", kErrorAccessDenied},
+      {L"no folder\\a.tmp", kErrorPathNotFound},
+  };
+  for (const auto& [name, number] : cases) {
+    EXPECT_EQ(FailureNumber([&] { services.OpenWrite(At(name)); }), number) << testing::PrintToString(std::wstring(name));
+  }
+  EXPECT_EQ(ReadRaw(At(L"readonly.tmp")), "keep");
+}
+
+TEST_F(FileServices, CopyReplacesTheWholeTargetAndKeepsItsAttributes) {
+  Win32Services services;
+  const std::string cut = Pattern(70000);
+  WriteRaw(At(L"morven.tmp"), cut);
+  WriteRaw(At(L"MODEL(修正).DXF"), Pattern(250000) + "old tail", FILE_ATTRIBUTE_HIDDEN);
+
+  services.CopyFile(At(L"morven.tmp"), At(L"MODEL(修正).DXF"));
+  EXPECT_EQ(ReadRaw(At(L"MODEL(修正).DXF")), cut);
+  EXPECT_NE(GetFileAttributesW(At(L"MODEL(修正).DXF").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+
+  services.CopyFile(At(L"morven.tmp"), At(L"NEW(修正).DXF"));
+  EXPECT_EQ(ReadRaw(At(L"NEW(修正).DXF")), cut);
+  EXPECT_EQ(ReadRaw(At(L"morven.tmp")), cut);
+  // Nothing is left beside the outputs.
+  EXPECT_EQ(Entries(dir_), (std::vector<std::wstring>{L"MODEL(修正).DXF", L"NEW(修正).DXF", L"morven.tmp"}));
+}
+
+TEST_F(FileServices, RefusedCopyLeavesTargetAndFolderAsTheyWere) {
+  struct Case {
+    const char* what;
+    std::function<std::unique_ptr<Holder>(FileServices&)> prepare;
+    const wchar_t* from;
+    const wchar_t* to;
+    std::uint32_t number;
+  };
+  const Case cases[] = {
+      {"read-only target",
+       [](FileServices& t) {
+         SetFileAttributesW(t.At(L"out.dxf").c_str(), FILE_ATTRIBUTE_READONLY);
+         return nullptr;
+       },
+       L"morven.tmp", L"out.dxf", kErrorAccessDenied},
+      {"target another program writes",
+       [](FileServices& t) { return std::make_unique<Holder>(t.At(L"out.dxf"), GENERIC_WRITE, FILE_SHARE_READ); },
+       L"morven.tmp", L"out.dxf", kErrorSharingViolation},
+      {"target another program reads without sharing",
+       [](FileServices& t) { return std::make_unique<Holder>(t.At(L"out.dxf"), GENERIC_READ, FILE_SHARE_READ); },
+       L"morven.tmp", L"out.dxf", kErrorSharingViolation},
+      {"target is a folder",
+       [](FileServices& t) {
+         MakeFolder(t.At(L"out folder"));
+         return nullptr;
+       },
+       L"morven.tmp", L"out folder", kErrorAccessDenied},
+      {"target folder missing", [](FileServices&) { return nullptr; }, L"morven.tmp", L"no folder\\out.dxf",
+       kErrorPathNotFound},
+      {"source missing", [](FileServices&) { return nullptr; }, L"missing.tmp", L"out.dxf", kErrorFileNotFound},
+  };
+  Win32Services services;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RemoveTree(dir_);
+    MakeFolder(dir_);
+    WriteRaw(At(L"morven.tmp"), Pattern(5000));
+    WriteRaw(At(L"out.dxf"), "the good file");
+    auto holder = c.prepare(*this);
+    const auto before = Entries(dir_);
+    EXPECT_EQ(FailureNumber([&] { services.CopyFile(At(c.from), At(c.to)); }), c.number);
+    holder.reset();
+    EXPECT_EQ(Entries(dir_), before);
+    EXPECT_EQ(ReadRaw(At(L"out.dxf")), "the good file");
+  }
+}
+
+TEST_F(FileServices, DeleteFailsOnMissingAndOpenFiles) {
+  Win32Services services;
+  WriteRaw(At(L"gone.tmp"), "x");
+  services.DeleteFile(At(L"gone.tmp"));
+  EXPECT_FALSE(Exists(At(L"gone.tmp")));
+  EXPECT_EQ(FailureNumber([&] { services.DeleteFile(At(L"gone.tmp")); }), kErrorFileNotFound);
+
+  WriteRaw(At(L"open.tmp"), "x");
+  {
+    auto source = services.OpenRead(At(L"open.tmp"));
+    EXPECT_EQ(FailureNumber([&] { services.DeleteFile(At(L"open.tmp")); }), kErrorSharingViolation);
+  }
+  EXPECT_TRUE(Exists(At(L"open.tmp")));
+}
+
+TEST_F(FileServices, JapanesePathsWorkThroughout) {
+  Win32Services services;
+  MakeFolder(At(L"六角"));
+  const std::wstring model = At(L"六角\\モデル.dxf");
+  const std::string bytes = "  0\r\nSECTION\r\n\x8F\x43\x90\xB3\r\n";
+  WriteThrough(services, model, bytes);
+  EXPECT_EQ(ReadRaw(model), bytes);
+  EXPECT_EQ(services.FirstMatch(At(L"六角\\モデル.DXF")), L"モデル.dxf");
+  EXPECT_EQ(services.Attributes(model) & kFourBits, 0u);
+  auto source = services.OpenRead(model);
+  EXPECT_EQ(ReadAll(*source, 7), bytes);
+  source.reset();
+  services.CopyFile(model, At(L"六角\\モデル(修正).dxf"));
+  EXPECT_EQ(ReadRaw(At(L"六角\\モデル(修正).dxf")), bytes);
+  EXPECT_EQ(services.Subfolders(dir_), std::vector<std::wstring>{L"六角"});
+  services.DeleteFile(model);
+  EXPECT_EQ(Entries(At(L"六角")), std::vector<std::wstring>{L"モデル(修正).dxf"});
+}
+
+TEST(LongPathForm, PrefixesOnlyPathsTooLongForPlainCalls) {
+  const std::wstring name(300, L'x');
+  const std::pair<std::wstring, std::wstring> cases[] = {
+      {L"C:\\DATA\\A.DXF", L"C:\\DATA\\A.DXF"},
+      {L"C:\\" + name + L"\\A.DXF", L"\\\\?\\C:\\" + name + L"\\A.DXF"},
+      {L"C:/" + name + L"/A.DXF", L"\\\\?\\C:\\" + name + L"\\A.DXF"},
+      {L"C:\\" + name + L"\\sub\\..\\A.DXF", L"\\\\?\\C:\\" + name + L"\\A.DXF"},
+      {L"\\\\server\\share\\" + name, L"\\\\?\\UNC\\server\\share\\" + name},
+      {L"\\\\?\\C:\\" + name, L"\\\\?\\C:\\" + name},
+  };
+  for (const auto& [path, expected] : cases) EXPECT_EQ(LongPathForm(path), expected);
+}
+
+TEST_F(FileServices, PathsLongerThanMaxPathWork) {
+  Win32Services services;
+  std::wstring folder = dir_;
+  for (wchar_t c : {L'a', L'b', L'c'}) {
+    folder += L"\\" + std::wstring(100, c);
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr));
+  }
+  const std::wstring file = folder + L"\\Model.DXF";
+  ASSERT_GT(file.size(), std::size_t{MAX_PATH});
+  WriteThrough(services, file, "long");
+  EXPECT_EQ(services.FirstMatch(folder + L"\\model.dxf"), L"Model.DXF");
+  EXPECT_EQ(services.Attributes(file) & kFourBits, 0u);
+  auto source = services.OpenRead(file);
+  EXPECT_EQ(ReadAll(*source, 64), "long");
+  source.reset();
+  services.CopyFile(file, folder + L"\\Copy.DXF");
+  EXPECT_EQ(services.Subfolders(folder.substr(0, folder.size() - 101)), std::vector<std::wstring>{std::wstring(100, L'c')});
+  services.DeleteFile(file);
+  services.DeleteFile(folder + L"\\Copy.DXF");
+  EXPECT_EQ(FailureNumber([&] { services.Attributes(file); }), kErrorFileNotFound);
+}
+
+}  // namespace
+}  // namespace morven::win32::test
