@@ -149,7 +149,14 @@ class ScratchTest : public ::testing::Test {
     RemoveTree(dir_);
     MakeFolder(dir_);
   }
-  void TearDown() override { RemoveTree(dir_); }
+  // A program that a test started may still be ending with its current folder in here.
+  void TearDown() override {
+    for (int i = 0; i < 100 && Exists(dir_); ++i) {
+      if (i > 0) Sleep(50);
+      RemoveTree(dir_);
+    }
+    EXPECT_FALSE(Exists(dir_)) << "scratch folder left behind";
+  }
 
   std::wstring At(const std::wstring& name) const { return dir_ + L"\\" + name; }
 
