@@ -547,16 +547,12 @@ std::wstring Win32Services::FromCodePage932(const std::string& bytes) {
 }
 
 std::int32_t Win32Services::ShellOpen(const std::wstring& target) {
-  // The program's one ANSI call, asked for by name with its texts in code page 932. The shell
-  // reads them in the system's ANSI code page, so a target outside ASCII reaches it intact only
-  // where that is code page 932.
-  const std::string file = ToCodePage932(target);
-  const std::string operation = ToCodePage932(L"open");
-  const std::string directory;  // an empty text, not a null pointer
+  // The wide form of the shell's "open": an ANSI call would read the target in the system's own
+  // code page and lose a program folder with Japanese characters on any other system.
+  const std::wstring directory;  // an empty text, not a null pointer
   // Some shell handlers are COM objects; the shell needs COM on the calling thread for them.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  HINSTANCE result = ShellExecuteA(GetDesktopWindow(), operation.c_str(), file.c_str(), nullptr, directory.c_str(),
-                                   SW_SHOW);
+  HINSTANCE result = ShellExecuteW(GetDesktopWindow(), L"open", target.c_str(), nullptr, directory.c_str(), SW_SHOW);
   if (SUCCEEDED(com)) CoUninitialize();
   return static_cast<std::int32_t>(reinterpret_cast<INT_PTR>(result));
 }
