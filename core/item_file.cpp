@@ -2,12 +2,13 @@
 // piece when the item lies in the current block, more when it spans refills. ReadText keeps the
 // pieces, ReadTextHead keeps a prefix, CopyItemAsLine passes them straight to a writer.
 //
-// Delimiters are found with memchr, and the next comma, CR and LF of the block are remembered
-// until the read position passes them, so each byte of a block is searched at most once per
-// delimiter whatever the lengths of the items.
+// Delimiters are found eight bytes at a time, as memchr does, for all three delimiters at once: DXF
+// items are a few bytes long, so a call per delimiter and item would cost more than the scan. A
+// sentinel LF behind the data of the block ends every scan without a bounds test.
 #include "core/item_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -21,14 +22,22 @@ namespace {
 
 constexpr std::size_t kReadBlock = 256 * 1024;
 constexpr std::size_t kWriteBlock = 256 * 1024;
-constexpr std::size_t kUnknown = std::numeric_limits<std::size_t>::max();
+
+constexpr std::uint64_t Bytes(unsigned char c) { return 0x0101010101010101ull * c; }
+
+// High bit of each byte of word that is zero. Bits above the lowest zero byte may be wrong; the
+// lowest set bit is exact.
+constexpr std::uint64_t ZeroBytes(std::uint64_t word) {
+  return (word - Bytes(1)) & ~word & Bytes(0x80);
+}
 
 }  // namespace
 
 struct ItemReader::State {
   std::unique_ptr<ByteSource> source;
   std::wstring path;
-  std::unique_ptr<char[]> block{new char[kReadBlock]};
+  // The data, the sentinel and room for a word read that starts at the sentinel.
+  std::unique_ptr<char[]> block{new char[kReadBlock + 8]()};
   std::size_t pos = 0;  // next unconsumed byte of block
   std::size_t end = 0;  // bytes of block that hold file data
   bool sourceDone = false;
@@ -38,28 +47,32 @@ struct ItemReader::State {
   // A read failure met by AtEnd, which never throws; the next read throws it.
   std::optional<Failure> deferred;
   std::string spill;  // an item that spans refills, assembled here and reused
-  // Index of the next comma, CR, LF at or after pos; end when there is none; kUnknown after a
-  // refill.
-  std::size_t nextComma = kUnknown;
-  std::size_t nextCr = kUnknown;
-  std::size_t nextLf = kUnknown;
 
   bool Refill() {
     pos = 0;
     end = 0;
-    nextComma = nextCr = nextLf = kUnknown;
-    if (sourceDone || !source) return false;
-    end = source->Read(block.get(), kReadBlock);
+    if (!sourceDone && source) end = source->Read(block.get(), kReadBlock);
+    block[end] = '\n';
     if (end == 0) sourceDone = true;
     return end != 0;
   }
 
-  std::size_t Next(std::size_t& cached, char delimiter) {
-    if (cached == kUnknown || cached < pos) {
-      const void* found = std::memchr(block.get() + pos, delimiter, end - pos);
-      cached = found ? static_cast<std::size_t>(static_cast<const char*>(found) - block.get()) : end;
+  // Index of the first comma, CR or LF at or after from; end when the data holds none.
+  std::size_t FindDelimiter(std::size_t from) const {
+    const char* bytes = block.get();
+    if constexpr (std::endian::native == std::endian::little) {
+      for (std::size_t at = from;; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + at, sizeof word);
+        const std::uint64_t found = ZeroBytes(word ^ Bytes(',')) | ZeroBytes(word ^ Bytes('\r')) |
+                                    ZeroBytes(word ^ Bytes('\n'));
+        if (found) return at + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+      }
+    } else {
+      std::size_t at = from;
+      while (bytes[at] != ',' && bytes[at] != '\r' && bytes[at] != '\n') ++at;
+      return at;
     }
-    return cached;
   }
 
   void SettleLineEnd() {
@@ -122,8 +135,7 @@ struct ItemReader::State {
 
     // A double quote from here on is an ordinary character, and trailing blanks are kept.
     for (;;) {
-      const std::size_t delimiter =
-          std::min({Next(nextComma, ','), Next(nextCr, '\r'), Next(nextLf, '\n')});
+      const std::size_t delimiter = FindDelimiter(pos);
       out.Append(block.get() + pos, delimiter - pos);
       if (delimiter < end) {
         pos = delimiter + 1;
@@ -261,6 +273,40 @@ void ItemReader::CopyItemAsLine(ItemWriter& writer) {
   } pass{*writer.state_};
   state_->Scan(pass);
   writer.state_->Put("\r\n", 2);
+}
+
+std::size_t ItemReader::CopyItemsAsLines(ItemWriter& writer, std::size_t count) {
+  writer.state_->CheckOpen();
+  State& in = *state_;
+  ItemWriter::State& out = *writer.state_;
+  char* const bytes = in.block.get();
+  std::size_t copied = 0;
+  for (; copied < count; ++copied) {
+    // The common item: unquoted, wholly in the block with its line end, and room in the writer.
+    // Anything else takes the general scan. The sentinel stops the blank loop.
+    if (in.pos < in.end) {
+      std::size_t start = in.pos;
+      while (bytes[start] == ' ') ++start;
+      if (start < in.end && bytes[start] != '"') {
+        const std::size_t delimiter = in.FindDelimiter(start);
+        const std::size_t size = delimiter - start;
+        if (delimiter + 1 < in.end && size + 2 <= kWriteBlock - out.used) {
+          char* to = out.block.get() + out.used;
+          std::memcpy(to, bytes + start, size);
+          to[size] = '\r';
+          to[size + 1] = '\n';
+          out.used += size + 2;
+          in.pos = delimiter + 1;
+          if (bytes[delimiter] == '\r' && bytes[in.pos] == '\n') ++in.pos;
+          continue;
+        }
+      }
+    } else if (in.AtEnd()) {
+      break;
+    }
+    CopyItemAsLine(writer);
+  }
+  return copied;
 }
 
 std::int16_t ItemReader::ReadInteger() {

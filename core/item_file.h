@@ -53,6 +53,9 @@ class ItemReader {
   // Reads the next item as ReadText does and writes it to writer as WriteLine does, streaming it
   // in pieces, so that an item of any length costs no memory.
   void CopyItemAsLine(ItemWriter& writer);
+  // CopyItemAsLine count times, or until AtEnd is true; returns how many items were copied. The
+  // cut's loop: the same result without a call per item.
+  std::size_t CopyItemsAsLines(ItemWriter& writer, std::size_t count);
   // The next item as a 16-bit signed integer; an item that is not a number gives 0. Throws as
   // ReadText does, and kErrorArithmeticOverflow for a number outside -32768..32767.
   std::int16_t ReadInteger();

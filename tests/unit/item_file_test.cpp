@@ -149,6 +149,17 @@ TEST(ItemReader, CopyAndHeadAgreeWithReadText) {
       writer.Close();
       EXPECT_EQ(copied, expectedCopy) << "input " << Show(c.input) << ", chunk " << chunk;
 
+      // The same in runs of up to two items.
+      std::string runCopied;
+      ItemWriter runWriter(std::make_unique<StringSink>(&runCopied, &closed));
+      ItemReader runCopier = ReaderOf(c.input, chunk);
+      std::size_t items = 0;
+      while (!runCopier.AtEnd()) items += runCopier.CopyItemsAsLines(runWriter, 2);
+      EXPECT_EQ(runCopier.CopyItemsAsLines(runWriter, 2), 0u);
+      runWriter.Close();
+      EXPECT_EQ(items, c.items.size()) << "input " << Show(c.input) << ", chunk " << chunk;
+      EXPECT_EQ(runCopied, expectedCopy) << "input " << Show(c.input) << ", chunk " << chunk;
+
       ItemReader header = ReaderOf(c.input, chunk);
       for (const std::string& item : c.items) {
         EXPECT_EQ(header.ReadTextHead(2), item.substr(0, 2)) << "input " << Show(c.input);
@@ -180,6 +191,27 @@ TEST(ItemReader, ReadPastTheEndFails) {
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.Number(), kErrorHandleEof);
     }
+  }
+}
+
+// Runs of lines of one length each, long enough that the writer's 256 KiB block fills at every
+// offset a line of that length can leave.
+TEST(ItemReader, RunCopyFillsTheWriterExactly) {
+  for (std::size_t length = 0; length <= 40; ++length) {
+    const std::string item(length, static_cast<char>('a' + length % 26));
+    const std::size_t lines = 700000 / (length + 2);
+    std::string input;
+    for (std::size_t i = 0; i < lines; ++i) input += "  " + item + (i % 3 ? "\r\n" : i % 2 ? "," : "\n");
+    std::string out;
+    bool closed = false;
+    ItemWriter writer(std::make_unique<StringSink>(&out, &closed));
+    ItemReader reader = ReaderOf(input, 100000);
+    EXPECT_EQ(reader.CopyItemsAsLines(writer, lines + 1), lines);
+    writer.Close();
+    std::string expected;
+    for (std::size_t i = 0; i < lines; ++i) expected += item + "\r\n";
+    EXPECT_EQ(out.size(), expected.size()) << "length " << length;
+    EXPECT_TRUE(out == expected) << "length " << length;
   }
 }
 
