@@ -1,0 +1,381 @@
+// SourceCheck and CutComment on the in-memory machine.
+#include "core/source_check.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#if __has_include(<sys/resource.h>)
+#include <sys/resource.h>
+#define MORVEN_HAS_RUSAGE 1
+#endif
+
+#include "core/failure.h"
+#include "tests/support/memory_machine.h"
+
+namespace morven::core {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kHeader = "  0\r\nSECTION\r\n  2\r\nHEADER\r\n";
+const std::string kComment = "999\r\nCreated using Rokkaku-Daioh Ver.5.0\r\n";
+const std::string kBody = "  9\r\n$ACADVER\r\n  1\r\nAC1009\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
+const std::string kModellerFile = kHeader + kComment + kBody;
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+std::uint32_t FailureNumber(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const Failure& failure) {
+    return failure.Number();
+  }
+  return 0;
+}
+
+class SourceCheckTest : public ::testing::Test {
+ protected:
+  SourceCheckTest() { machine.AddFolder(L"C:\\DATA"); }
+  test::MemoryMachine machine;
+};
+
+TEST(SourceCheck, Answers) {
+  struct Case {
+    const char* what;
+    std::function<void(test::MemoryMachine&)> setUp;
+    std::wstring dropped;
+    SourceKind kind;
+    std::wstring foundName;
+    std::wstring sourcePath;
+  };
+  using M = test::MemoryMachine&;
+  const auto file = [](const wchar_t* path, std::string bytes, std::uint32_t attributes = 0) {
+    return [=](M m) { m.AddFile(path, bytes, attributes); };
+  };
+  const std::string item6 = "Created using Rokkaku-Daioh";
+  const auto items56 = [&](const std::string& five, const std::string& six) {
+    return file(L"C:\\DATA\\A.DXF", kHeader + five + "\r\n" + six + "\r\n" + kBody);
+  };
+  const Case cases[] = {
+      {"a modeller file", file(L"C:\\DATA\\MODEL.DXF", kModellerFile), L"C:\\DATA\\MODEL.DXF",
+       SourceKind::Convertible, L"MODEL.DXF", L"C:\\DATA\\MODEL.DXF"},
+      {"hidden, whatever it holds", file(L"C:\\DATA\\H.DXF", kModellerFile, kAttrHidden),
+       L"C:\\DATA\\H.DXF", SourceKind::HiddenOrSystem, L"", L""},
+      {"system", file(L"C:\\DATA\\S.DXF", kModellerFile, kAttrSystem | kAttrReadOnly),
+       L"C:\\DATA\\S.DXF", SourceKind::HiddenOrSystem, L"", L""},
+      {"a hidden folder", [](M m) { m.AddFolder(L"C:\\DATA\\HID.DXF", kAttrHidden); },
+       L"C:\\DATA\\HID.DXF", SourceKind::HiddenOrSystem, L"", L""},
+      {"a folder", [](M m) { m.AddFolder(L"C:\\DATA\\SUB.DXF"); }, L"C:\\DATA\\SUB.DXF",
+       SourceKind::NotAFile, L"", L""},
+      {"read-only is no obstacle", file(L"C:\\DATA\\R.DXF", kModellerFile, kAttrReadOnly),
+       L"C:\\DATA\\R.DXF", SourceKind::Convertible, L"R.DXF", L"C:\\DATA\\R.DXF"},
+      {"the stored spelling", file(L"C:\\DATA\\Model.Dxf", kModellerFile), L"c:\\data\\MODEL.DXF",
+       SourceKind::Convertible, L"Model.Dxf", L"C:\\DATA\\Model.Dxf"},
+      // Locked: opening it would fail, so the name test comes first.
+      {"model.dxf.bak, never opened",
+       [](M m) {
+         m.AddFile(L"C:\\DATA\\model.dxf.bak", kModellerFile);
+         m.Lock(L"C:\\DATA\\model.dxf.bak");
+       },
+       L"C:\\DATA\\model.dxf.bak", SourceKind::NotDxf, L"model.dxf.bak", L"C:\\DATA\\model.dxf.bak"},
+      {"a text file", file(L"C:\\DATA\\A.TXT", kModellerFile), L"C:\\DATA\\A.TXT", SourceKind::NotDxf,
+       L"A.TXT", L"C:\\DATA\\A.TXT"},
+      {"a name that is only an extension", file(L"C:\\DATA\\DXF", kModellerFile), L"C:\\DATA\\DXF",
+       SourceKind::NotDxf, L"DXF", L"C:\\DATA\\DXF"},
+      {"five nines", items56("9999", item6), L"C:\\DATA\\A.DXF", SourceKind::NotFromModeller,
+       L"A.DXF", L"C:\\DATA\\A.DXF"},
+      {"999 and letters", items56("999A", item6), L"C:\\DATA\\A.DXF", SourceKind::NotFromModeller,
+       L"A.DXF", L"C:\\DATA\\A.DXF"},
+      {"999 and a blank", items56("999 ", item6), L"C:\\DATA\\A.DXF", SourceKind::NotFromModeller,
+       L"A.DXF", L"C:\\DATA\\A.DXF"},
+      {"99", items56("99", item6), L"C:\\DATA\\A.DXF", SourceKind::NotFromModeller, L"A.DXF",
+       L"C:\\DATA\\A.DXF"},
+      {"999 after blanks", items56("   999", item6), L"C:\\DATA\\A.DXF", SourceKind::Convertible,
+       L"A.DXF", L"C:\\DATA\\A.DXF"},
+      {"999 in quotes", items56("\"999\"", item6), L"C:\\DATA\\A.DXF", SourceKind::Convertible,
+       L"A.DXF", L"C:\\DATA\\A.DXF"},
+      {"the text in small letters", items56("999", "created using rokkaku-daioh"), L"C:\\DATA\\A.DXF",
+       SourceKind::NotFromModeller, L"A.DXF", L"C:\\DATA\\A.DXF"},
+      {"the text cut short", items56("999", "Created using Rokkaku-Daio"), L"C:\\DATA\\A.DXF",
+       SourceKind::NotFromModeller, L"A.DXF", L"C:\\DATA\\A.DXF"},
+      {"exactly the text", items56("999", item6), L"C:\\DATA\\A.DXF", SourceKind::Convertible,
+       L"A.DXF", L"C:\\DATA\\A.DXF"},
+      {"the text and more", items56("999", item6 + "!!,x"), L"C:\\DATA\\A.DXF",
+       SourceKind::Convertible, L"A.DXF", L"C:\\DATA\\A.DXF"},
+      {"the text after blanks", items56("999", "  " + item6), L"C:\\DATA\\A.DXF",
+       SourceKind::Convertible, L"A.DXF", L"C:\\DATA\\A.DXF"},
+      {"item 5 wrong, item 6 right", items56("0", item6), L"C:\\DATA\\A.DXF",
+       SourceKind::NotFromModeller, L"A.DXF", L"C:\\DATA\\A.DXF"},
+      {"item 5 right, item 6 wrong", items56("999", "Created using another"), L"C:\\DATA\\A.DXF",
+       SourceKind::NotFromModeller, L"A.DXF", L"C:\\DATA\\A.DXF"},
+      {"exactly six items, no line end",
+       file(L"C:\\DATA\\SIX.DXF", "0,SECTION,2,HEADER,999,Created using Rokkaku-Daioh"),
+       L"C:\\DATA\\SIX.DXF", SourceKind::Convertible, L"SIX.DXF", L"C:\\DATA\\SIX.DXF"},
+      {"the header on one line, LF only",
+       file(L"C:\\DATA\\LF.DXF", "0,SECTION,2,HEADER\n999\nCreated using Rokkaku-Daioh\n0\n"),
+       L"C:\\DATA\\LF.DXF", SourceKind::Convertible, L"LF.DXF", L"C:\\DATA\\LF.DXF"},
+      {"binary junk",
+       file(L"C:\\DATA\\JUNK.DXF", "\x01\xff\r\n\0\0,\x1a\n\x80\"\r\n\x7f\x81\r\n,,,\x9f\r\n"s),
+       L"C:\\DATA\\JUNK.DXF", SourceKind::NotFromModeller, L"JUNK.DXF", L"C:\\DATA\\JUNK.DXF"},
+  };
+  for (const Case& c : cases) {
+    test::MemoryMachine m;
+    m.AddFolder(L"C:\\DATA");
+    c.setUp(m);
+    const SourceCheckResult result = SourceCheck(m, c.dropped, L"C:\\DATA");
+    EXPECT_EQ(result.kind, c.kind) << c.what;
+    EXPECT_EQ(result.foundName, c.foundName) << c.what;
+    EXPECT_EQ(result.sourcePath, c.sourcePath) << c.what;
+    EXPECT_EQ(m.OpenFiles(), 0) << c.what;
+  }
+}
+
+TEST_F(SourceCheckTest, ReadsTheFoundNameInTheGivenFolder) {
+  machine.AddFile(L"C:\\DROP\\X.DXF", "no comment group\r\n");
+  machine.AddFile(L"C:\\DATA\\X.DXF", kModellerFile);
+  const SourceCheckResult result = SourceCheck(machine, L"C:\\DROP\\X.DXF", L"C:\\DATA");
+  EXPECT_EQ(result.kind, SourceKind::Convertible);
+  EXPECT_EQ(result.sourcePath, L"C:\\DATA\\X.DXF");
+}
+
+TEST_F(SourceCheckTest, FailuresReachTheCaller) {
+  machine.AddFile(L"C:\\DATA\\FIVE.DXF", "0\r\nSECTION\r\n2\r\nHEADER\r\n999\r\n");
+  machine.AddFile(L"C:\\DATA\\LOCKED.DXF", kModellerFile);
+  machine.Lock(L"C:\\DATA\\LOCKED.DXF");
+  // One item: no delimiter in a megabyte of junk.
+  std::string junk(1 << 20, '\0');
+  for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>("\x01\x80\xff\x1a "[i % 5]);
+  machine.AddFile(L"C:\\DATA\\ONEITEM.DXF", junk);
+  machine.AddFile(L"C:\\DATA\\EMPTY.DXF", "");
+
+  const struct {
+    const wchar_t* dropped;
+    std::uint32_t number;
+  } cases[] = {
+      {L"C:\\DATA\\MISSING.DXF", kErrorFileNotFound},
+      {L"C:\\NOWHERE\\A.DXF", kErrorPathNotFound},
+      {L"C:\\DATA\\FIVE.DXF", kErrorHandleEof},
+      {L"C:\\DATA\\ONEITEM.DXF", kErrorHandleEof},
+      {L"C:\\DATA\\EMPTY.DXF", kErrorHandleEof},
+      {L"C:\\DATA\\LOCKED.DXF", kErrorSharingViolation},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FailureNumber([&] { SourceCheck(machine, c.dropped, L"C:\\DATA"); }), c.number)
+        << Narrow(c.dropped);
+  }
+}
+
+// Records the progress operations as events; the bar reads back what was set.
+class RecordingProgress : public ProgressOps {
+ public:
+  float BarWidth() override { return width_; }
+  void SetBarWidth(int pixels) override {
+    width_ = static_cast<float>(pixels);
+    events.push_back(pixels);
+  }
+  void Yield() override { events.push_back(kYield); }
+
+  static constexpr int kYield = -1;
+  std::vector<int> events;
+
+ private:
+  float width_ = 37;  // whatever a previous file left
+};
+
+class CutCommentTest : public ::testing::Test {
+ protected:
+  CutCommentTest() {
+    machine.AddFolder(L"C:\\DATA");
+    machine.AddFolder(L"C:\\TMP");
+  }
+  std::string Cut(const std::string& source) {
+    machine.AddFile(L"C:\\DATA\\A.DXF", source);
+    CutComment(machine, L"C:\\DATA\\A.DXF", kTemp, progress);
+    EXPECT_EQ(machine.OpenFiles(), 0);
+    return machine.Contents(kTemp);
+  }
+
+  const std::wstring kTemp = L"C:\\TMP\\morven.tmp";
+  test::MemoryMachine machine;
+  RecordingProgress progress;
+};
+
+TEST_F(CutCommentTest, CopiesEveryItemButTheCommentGroup) {
+  const struct {
+    std::string source;
+    std::string copy;
+  } cases[] = {
+      {kModellerFile, "0\r\nSECTION\r\n2\r\nHEADER\r\n9\r\n$ACADVER\r\n1\r\nAC1009\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n"},
+      {"0\r\nSECTION\r\n2\r\nHEADER\r\n999\r\nCreated using Rokkaku-Daioh", "0\r\nSECTION\r\n2\r\nHEADER\r\n"},
+      // The rest of the sixth line is item 7, its blanks skipped.
+      {kHeader + "999\r\nCreated using Rokkaku-Daioh,  rest of line\r\n  0\r\nEOF",
+       "0\r\nSECTION\r\n2\r\nHEADER\r\nrest of line\r\n0\r\nEOF\r\n"},
+      // Commas split, quotes go, blanks in front go, LF and CR lines become CR LF lines.
+      {kHeader + kComment + "  10\r\n1.5,2.5\r\n\"a,b\"\r\n\r\n  0\nLINE\r8\r\n",
+       "0\r\nSECTION\r\n2\r\nHEADER\r\n10\r\n1.5\r\n2.5\r\na,b\r\n\r\n0\r\nLINE\r\n8\r\n"},
+      // Bytes beyond ASCII and control characters are copied untouched; so are trailing blanks.
+      {kHeader + kComment + "  1\r\n\x8e\x4f\x8a\x70\x91\xe5\x89\xa4 \r\n\x1a\0\xff\r\n"s,
+       "0\r\nSECTION\r\n2\r\nHEADER\r\n1\r\n\x8e\x4f\x8a\x70\x91\xe5\x89\xa4 \r\n\x1a\0\xff\r\n"s},
+      // An unclosed quote runs to the end.
+      {kHeader + kComment + "\"open\r\n  0\r\nEOF\r\n", "0\r\nSECTION\r\n2\r\nHEADER\r\nopen\r\n  0\r\nEOF\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    test::MemoryMachine m;
+    m.AddFolder(L"C:\\TMP");
+    m.AddFile(L"C:\\A.DXF", c.source);
+    RecordingProgress p;
+    CutComment(m, L"C:\\A.DXF", kTemp, p);
+    EXPECT_EQ(m.Contents(kTemp), c.copy) << "source " << c.source;
+    EXPECT_EQ(m.Contents(L"C:\\A.DXF"), c.source);
+    EXPECT_EQ(m.OpenFiles(), 0);
+  }
+}
+
+TEST_F(CutCommentTest, EmptiesAnOldTemporaryFile) {
+  machine.AddFile(kTemp, std::string(100000, 'o'));
+  EXPECT_EQ(Cut(kHeader + kComment + "EOF"), "0\r\nSECTION\r\n2\r\nHEADER\r\nEOF\r\n");
+}
+
+// Group codes with blanks in front and values; copy: as the cut writes them.
+std::string BodyOf(int items, bool copy = false) {
+  std::string body;
+  for (int i = 0; i < items; ++i) body += i % 2 ? (copy ? "0\r\n" : "  0\r\n") : "LINE\r\n";
+  return body;
+}
+
+TEST_F(CutCommentTest, ProgressSteps) {
+  constexpr int Y = RecordingProgress::kYield;
+  const struct {
+    int itemsBehind6;
+    std::vector<int> events;
+  } cases[] = {
+      {0, {0, Y, 240, Y}},
+      {1018, {0, Y, 240, Y}},
+      {1019, {0, Y, 44, Y, 240, Y}},
+      {1019 + 1023, {0, Y, 44, Y, 240, Y}},
+      // 44 + 40 + 0.5 and 84 + 40 + 1.5 are halves: they go to the even neighbour.
+      {1019 + 1024, {0, Y, 44, Y, 84, Y, 240, Y}},
+      {1019 + 2 * 1024, {0, Y, 44, Y, 84, Y, 126, Y, 240, Y}},
+      // 126 + 40 + 7.992 = 174, then 214, then 258 clamped to 240; a full bar takes no more steps
+      // but the yields go on.
+      {1019 + 7 * 1024, {0, Y, 44, Y, 84, Y, 126, Y, 174, Y, 214, Y, 240, Y, Y, Y, 240, Y}},
+  };
+  for (const auto& c : cases) {
+    test::MemoryMachine m;
+    m.AddFolder(L"C:\\TMP");
+    m.SetRandomSequence({0.5, 0.0625, 0.1875, 0.999, 0.0});
+    const std::string body = BodyOf(c.itemsBehind6);
+    m.AddFile(L"C:\\A.DXF", kHeader + kComment + body);
+    RecordingProgress p;
+    CutComment(m, L"C:\\A.DXF", kTemp, p);
+    EXPECT_EQ(p.events, c.events) << c.itemsBehind6 << " items behind item 6";
+    EXPECT_TRUE(m.Contents(kTemp) == "0\r\nSECTION\r\n2\r\nHEADER\r\n" + BodyOf(c.itemsBehind6, true))
+        << c.itemsBehind6 << " items behind item 6";
+  }
+}
+
+TEST_F(CutCommentTest, FailuresReachTheCaller) {
+  {
+    machine.AddFile(L"C:\\DATA\\A.DXF", kModellerFile);
+    EXPECT_EQ(FailureNumber([&] { CutComment(machine, L"C:\\DATA\\A.DXF", L"C:\\GONE\\morven.tmp", progress); }),
+              kErrorPathNotFound);
+  }
+  {
+    // The source is opened first: a locked source leaves an old temporary file alone.
+    test::MemoryMachine m;
+    m.AddFolder(L"C:\\TMP");
+    m.AddFile(kTemp, "old");
+    m.AddFile(L"C:\\A.DXF", kModellerFile);
+    m.Lock(L"C:\\A.DXF");
+    EXPECT_EQ(FailureNumber([&] { CutComment(m, L"C:\\A.DXF", kTemp, progress); }), kErrorSharingViolation);
+    EXPECT_EQ(m.Contents(kTemp), "old");
+  }
+  {
+    test::MemoryMachine m;
+    m.AddFolder(L"C:\\TMP");
+    m.AddFile(L"C:\\A.DXF", kHeader + kComment + BodyOf(400000));
+    m.FailWritesAfter(kTemp, 300000);
+    EXPECT_EQ(FailureNumber([&] { CutComment(m, L"C:\\A.DXF", kTemp, progress); }), kErrorDiskFull);
+    EXPECT_LE(m.SizeOf(kTemp), 300000u);
+  }
+  {
+    // Fewer than six items: a read past the end.
+    test::MemoryMachine m;
+    m.AddFolder(L"C:\\TMP");
+    m.AddFile(L"C:\\A.DXF", "0\r\nSECTION\r\n2\r\nHEADER\r\n999\r\n");
+    EXPECT_EQ(FailureNumber([&] { CutComment(m, L"C:\\A.DXF", kTemp, progress); }), kErrorHandleEof);
+  }
+}
+
+#ifdef MORVEN_HAS_RUSAGE
+long PeakResidentKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+#endif
+
+// Files over 4 GiB, made on reading and kept only by their tail when written, so the test itself
+// holds no more than a block. One has DXF lines, one is a single item with no line end at all.
+TEST_F(CutCommentTest, FilesOver4GiBInConstantMemory) {
+  const std::uint64_t kSize = (std::uint64_t{4} << 30) + (std::uint64_t{300} << 20);
+  const std::string head = kHeader + kComment;
+  const std::string lineBody = "  0\r\n" + std::string(4000, 'x') + "\r\n";
+  const std::string lineCopy = "0\r\n" + std::string(4000, 'x') + "\r\n";
+  std::string oneItem(4096, ' ');
+  for (std::size_t i = 0; i < oneItem.size(); ++i) oneItem[i] = "0123456789abcdef"[i % 16];
+  const struct {
+    const char* what;
+    std::string pattern;  // repeated after head
+    std::string patternCopy;
+  } cases[] = {
+      {"DXF lines", lineBody, lineCopy},
+      {"one item", oneItem, oneItem},
+  };
+  for (const auto& c : cases) {
+    const std::uint64_t repeats = (kSize - head.size()) / c.pattern.size();
+    const std::uint64_t size = head.size() + repeats * c.pattern.size();
+    test::MemoryMachine m;
+    m.AddFolder(L"C:\\TMP");
+    m.AddGeneratedFile(L"C:\\BIG.DXF", size, [&](std::uint64_t offset, char* buffer, std::size_t count) {
+      for (std::size_t i = 0; i < count;) {
+        const std::uint64_t at = offset + i;
+        const std::string& from = at < head.size() ? head : c.pattern;
+        const std::size_t start = at < head.size() ? at : (at - head.size()) % c.pattern.size();
+        const std::size_t n = std::min(count - i, from.size() - start);
+        std::memcpy(buffer + i, from.data() + start, n);
+        i += n;
+      }
+    });
+    m.KeepOnlyTail(kTemp);
+
+    ASSERT_EQ(SourceCheck(m, L"C:\\BIG.DXF", L"C:").kind, SourceKind::Convertible) << c.what;
+    RecordingProgress p;
+    CutComment(m, L"C:\\BIG.DXF", kTemp, p);
+
+    const std::string copyHead = "0\r\nSECTION\r\n2\r\nHEADER\r\n";
+    // The single item gets its one line end at the end of the file.
+    const std::string end = c.pattern == lineBody ? "" : "\r\n";
+    EXPECT_EQ(m.SizeOf(kTemp), copyHead.size() + repeats * c.patternCopy.size() + end.size()) << c.what;
+    const std::string tail = m.Contents(kTemp);
+    ASSERT_GE(tail.size(), 1000u) << c.what;
+    std::string expectedTail;
+    while (expectedTail.size() < tail.size() + c.patternCopy.size()) expectedTail += c.patternCopy;
+    expectedTail += end;
+    EXPECT_TRUE(tail == expectedTail.substr(expectedTail.size() - tail.size())) << c.what;
+    EXPECT_EQ(p.events.back(), RecordingProgress::kYield);
+    EXPECT_EQ(p.events[p.events.size() - 2], kFullBar);
+  }
+#ifdef MORVEN_HAS_RUSAGE
+  // A file or an item held in memory would take gigabytes.
+  EXPECT_LT(PeakResidentKiB(), 512 * 1024);
+#endif
+}
+
+}  // namespace
+}  // namespace morven::core
