@@ -11,8 +11,6 @@ cmake --build --preset win64 --target morven >/dev/null
 export WINEPREFIX="${MORVEN_WINEPREFIX:-$here/build/wineprefix-run}"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
-[ -d "$WINEPREFIX" ] || { wineboot -i >/dev/null 2>&1 || true; wineserver -w; }
-
 virtual=""
 if [ -z "${DISPLAY:-}" ]; then
   export DISPLAY=:77
@@ -21,13 +19,26 @@ if [ -z "${DISPLAY:-}" ]; then
   sleep 1
 fi
 
+if [ ! -f "$WINEPREFIX/.morven-ready" ]; then
+  wineboot -i >/dev/null 2>&1 || true
+  # Wine's own dialog font has no Japanese glyphs: link it to the IPA fonts.
+  wine regedit "$here/scripts/wine-japanese-fonts.reg" >/dev/null 2>&1
+  wineserver -w
+  touch "$WINEPREFIX/.morven-ready"
+fi
+
 args=()
 for f in "$@"; do
   [ -e "$f" ] || { echo "morven.sh: no such file: $f" >&2; }
   args+=("$(winepath -w "$(realpath -m "$f")" 2>/dev/null)")
 done
 
-wine "$here/build/win64/morven.exe" "${args[@]}" &
+if [ -n "$virtual" ]; then
+  # Wine's own desktop window draws the title bars that a missing window manager would.
+  wine explorer /desktop=MORVEN,1280x800 "$here/build/win64/morven.exe" "${args[@]}" &
+else
+  wine "$here/build/win64/morven.exe" "${args[@]}" &
+fi
 pid=$!
 
 if [ -n "$virtual" ]; then

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake make g++ mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-          wine wine64 wine32:i386 xvfb xauth googletest locales imagemagick x11-utils xdotool fonts-noto-cjk)
+          wine wine64 wine32:i386 xvfb xauth googletest locales imagemagick x11-utils xdotool fonts-ipafont-gothic fonts-ipafont-mincho)
 
 missing=()
 for p in "${packages[@]}"; do
