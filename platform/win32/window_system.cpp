@@ -1,0 +1,208 @@
+#include "platform/win32/window_system.h"
+
+#include <shellscalingapi.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/win32/form_peer.h"
+#include "platform/win32/window_base.h"
+
+namespace morven::win32 {
+namespace {
+
+constexpr wchar_t kOwnerClass[] = L"MORVEN_Owner";
+
+struct Collect {
+  HWND except;
+  std::vector<HWND>* windows;
+};
+
+BOOL CALLBACK CollectEnabledWindow(HWND hwnd, LPARAM param) {
+  auto* collect = reinterpret_cast<Collect*>(param);
+  if (hwnd != collect->except && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) {
+    collect->windows->push_back(hwnd);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+Win32WindowSystem::Win32WindowSystem(HINSTANCE instance, int iconId, int handCursorId)
+    : instance_(instance), iconId_(iconId), handCursorId_(handCursorId) {}
+
+Win32WindowSystem::~Win32WindowSystem() {
+  if (owner_ != nullptr) DestroyWindow(owner_);
+  for (const auto& loaded : icons_) {
+    if (loaded.owned) DestroyIcon(loaded.icon);
+  }
+}
+
+int Win32WindowSystem::MessageBox(const std::wstring& text, int style, const std::wstring& title) {
+  HWND owner = nullptr;
+  if (FormWindow* active = FindForm(GetActiveWindow()); active && IsWindowVisible(active->Handle())) {
+    owner = active->Handle();
+  } else {
+    // The most recently created visible form, so that the box never hides behind it.
+    for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) {
+      if (IsWindowVisible((*it)->Handle())) {
+        owner = (*it)->Handle();
+        break;
+      }
+    }
+  }
+  int answer = MessageBoxW(owner, text.c_str(), title.c_str(), static_cast<UINT>(style));
+  RethrowPending();  // a handler that ran in the box's own message loop
+  return answer;
+}
+
+void Win32WindowSystem::Yield() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(message.wParam));  // left for the outermost loop
+      return;
+    }
+    Dispatch(message);
+  }
+}
+
+void Win32WindowSystem::Dispatch(MSG& message) {
+  HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+  // Tab, arrows, access keys, Enter (IDOK) and Esc (IDCANCEL) as in a dialog.
+  if (root == nullptr || FindForm(root) == nullptr || !IsDialogMessageW(root, &message)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  if (FormWindow* form = FindForm(root)) form->FollowFocus();
+  RethrowPending();
+}
+
+UINT Win32WindowSystem::ScreenDpi() const {
+  UINT dpiX = 0, dpiY = 0;
+  HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  if (SUCCEEDED(GetDpiForMonitor(primary, MDT_EFFECTIVE_DPI, &dpiX, &dpiY)) && dpiX != 0) return dpiX;
+  UINT system = GetDpiForSystem();
+  return system != 0 ? system : USER_DEFAULT_SCREEN_DPI;
+}
+
+float Win32WindowSystem::ScreenWidth() {
+  return static_cast<float>(GetSystemMetrics(SM_CXSCREEN)) * 1440.0f / static_cast<float>(ScreenDpi());
+}
+
+float Win32WindowSystem::ScreenHeight() {
+  return static_cast<float>(GetSystemMetrics(SM_CYSCREEN)) * 1440.0f / static_cast<float>(ScreenDpi());
+}
+
+int Win32WindowSystem::ScreenPixels(float twips) const {
+  return MulDiv(static_cast<int>(std::lround(twips)), static_cast<int>(ScreenDpi()), 1440);
+}
+
+std::unique_ptr<forms::FormPeer> Win32WindowSystem::CreatePeer(forms::Form& form) {
+  return std::make_unique<FormWindow>(*this, form);
+}
+
+void Win32WindowSystem::RunModal(forms::Form& form) {
+  auto* window = static_cast<FormWindow*>(form.Peer());
+  if (window == nullptr) return;
+  ModalSession session{window->Handle(), {}};
+  Collect collect{window->Handle(), &session.disabled};
+  EnumThreadWindows(GetCurrentThreadId(), CollectEnabledWindow, reinterpret_cast<LPARAM>(&collect));
+  for (HWND hwnd : session.disabled) EnableWindow(hwnd, FALSE);
+  sessions_.push_back(&session);
+  // Ends the session however the loop is left (the form unloads, WM_QUIT, a handler's exception).
+  struct Close {
+    Win32WindowSystem& system;
+    ModalSession& session;
+    ~Close() {
+      EndSession(session);
+      std::erase(system.sessions_, &session);
+    }
+  } close{*this, session};
+
+  while (form.Loaded()) {
+    MSG message;
+    BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) {
+      PostQuitMessage(static_cast<int>(message.wParam));
+      return;
+    }
+    if (got < 0) return;
+    Dispatch(message);
+  }
+}
+
+void Win32WindowSystem::EndSession(ModalSession& session) {
+  for (HWND hwnd : session.disabled) {
+    if (IsWindow(hwnd)) EnableWindow(hwnd, TRUE);
+  }
+  session.disabled.clear();
+}
+
+void Win32WindowSystem::Run() {
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) Dispatch(message);
+}
+
+HICON Win32WindowSystem::Icon(int size) {
+  for (const auto& loaded : icons_) {
+    if (loaded.size == size) return loaded.icon;
+  }
+  HICON icon = nullptr;
+  if (iconId_ != 0) {
+    icon = static_cast<HICON>(
+        LoadImageW(instance_, MAKEINTRESOURCEW(iconId_), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+  }
+  bool owned = icon != nullptr;
+  if (icon == nullptr) icon = LoadIconW(nullptr, IDI_APPLICATION);
+  icons_.push_back({size, icon, owned});
+  return icon;
+}
+
+HCURSOR Win32WindowSystem::HandCursor() {
+  if (handCursor_ == nullptr && handCursorId_ != 0) {
+    // A shared standard-size cursor: the system keeps and frees it.
+    handCursor_ = static_cast<HCURSOR>(LoadImageW(instance_, MAKEINTRESOURCEW(handCursorId_),
+                                                  IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+  }
+  if (handCursor_ == nullptr) handCursor_ = LoadCursorW(nullptr, IDC_HAND);
+  return handCursor_;
+}
+
+HWND Win32WindowSystem::OwnerWindow() {
+  if (owner_ == nullptr) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    if (!GetClassInfoExW(instance_, kOwnerClass, &wc)) {
+      wc = WNDCLASSEXW{};
+      wc.cbSize = sizeof wc;
+      wc.lpfnWndProc = DefWindowProcW;
+      wc.hInstance = instance_;
+      wc.lpszClassName = kOwnerClass;
+      RegisterClassExW(&wc);
+    }
+    // Never shown: a window owned by it has no taskbar button.
+    owner_ = CreateWindowExW(0, kOwnerClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance_,
+                             nullptr);
+  }
+  return owner_;
+}
+
+void Win32WindowSystem::Register(FormWindow* window) { forms_.push_back(window); }
+
+void Win32WindowSystem::Unregister(FormWindow* window) {
+  for (ModalSession* session : sessions_) {
+    // Before the window goes, so that activation passes to one of the re-enabled windows.
+    if (session->window == window->Handle()) EndSession(*session);
+  }
+  std::erase(forms_, window);
+}
+
+FormWindow* Win32WindowSystem::FindForm(HWND root) const {
+  if (root == nullptr) return nullptr;
+  auto it = std::find_if(forms_.begin(), forms_.end(),
+                         [root](const FormWindow* window) { return window->Handle() == root; });
+  return it != forms_.end() ? *it : nullptr;
+}
+
+}  // namespace morven::win32

@@ -1,0 +1,602 @@
+// The forms toolkit's Win32 peer: real windows for a test form, driven both ways. The model is
+// changed from code and the windows are read back; the windows get the messages a user's
+// actions produce (clicks, typing, Enter, Esc, the close box) and the model is read back.
+#include "platform/win32/window_api.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/failure.h"
+#include "platform/forms/forms.h"
+#include "platform/win32/form_peer.h"
+#include "platform/win32/win32_services.h"
+#include "platform/win32/window_gdi.h"
+#include "platform/win32/window_system.h"
+
+namespace morven::win32 {
+namespace {
+
+using forms::Bounds;
+
+forms::FormStyle TestStyle() {
+  forms::FormStyle style;
+  style.windowClass = L"MORVEN_PeerTest";
+  style.caption = L"Peer test";
+  style.clientWidth = 4230;
+  style.clientHeight = 3400;
+  style.border = forms::Border::FixedDialog;
+  return style;
+}
+
+class TestForm : public forms::Form {
+ public:
+  TestForm(forms::WindowSystem& system, platform::Services& services, forms::FormStyle style = TestStyle())
+      : forms::Form(system, std::move(style)),
+        Ok(*this, L"Ok", -1, Bounds{1515, 1980, 1215, 345}, L"OK"),
+        Cancel(*this, L"Cancel", -1, Bounds{2835, 1980, 1215, 345}, L"ｷｬﾝｾﾙ"),
+        Chk(*this, L"Chk", -1, Bounds{180, 180, 2415, 255}, L"上書きの確認をする(&C)", 1),
+        Txt(*this, L"Txt", Bounds{2820, 180, 1230, 270}, L"(修正)"),
+        Fit(*this, L"Fit", -1, Bounds{180, 600, 100, 100}, L"出力先 :"),
+        Status(*this, L"Status", -1, Bounds{180, 900, 3600, 375}, L""),
+        Drv(*this, L"Drv", Bounds{180, 1400, 2655, 300}, services),
+        Dir(*this, L"Dir", Bounds{180, 2400, 3870, 900}, services),
+        Img(*this, L"Img", Bounds{3300, 600, 480, 480}),
+        Bar(*this, L"Bar", Bounds{120, 1750, 135, 180}),
+        Track(*this, L"Track", Bounds{120, 1750, 3600, 180}) {
+    Ok.isDefault = true;
+    Cancel.isCancel = true;
+    Ok.onClick = [this] { ++okPresses; };
+    Cancel.onClick = [this] { ++cancelPresses; };
+    Chk.onClick = [this] { clickValues.push_back(Chk.Value()); };
+    Txt.maxLength = 16;
+    Txt.onChange = [this] { changes.push_back(Txt.Text()); };
+    Fit.autoSize = true;
+    Fit.onClick = [this] { ++labelClicks; };
+    Fit.handCursor = true;
+    Drv.onChange = [this] { drives.push_back(Drv.Drive()); };
+    Dir.onChange = [this] { paths.push_back(Dir.Path()); };
+    Bar.filled = true;
+    Bar.fillColour = forms::Rgb(200, 0, 0);
+    Bar.outlined = false;
+    Track.filled = true;
+    Track.fillColour = forms::Rgb(255, 255, 255);
+    Track.outlined = false;
+  }
+
+  forms::CommandButton Ok;
+  forms::CommandButton Cancel;
+  forms::CheckBox Chk;
+  forms::TextBox Txt;
+  forms::Label Fit;     // sizes itself to its text
+  forms::Label Status;  // keeps its size
+  forms::DriveList Drv;
+  forms::FolderList Dir;
+  forms::Image Img;
+  forms::Shape Bar;    // in front of the track
+  forms::Shape Track;
+
+  int okPresses = 0, cancelPresses = 0, labelClicks = 0;
+  std::vector<int> clickValues;
+  std::vector<std::wstring> changes;
+  std::vector<std::wstring> drives;
+  std::vector<std::wstring> paths;
+  std::vector<int> closeReasons;
+  bool refuseClose = false;
+  std::function<void()> onLoad;
+
+  FormWindow& Window() { return *static_cast<FormWindow*>(Peer()); }
+  HWND Hwnd() { return Window().Handle(); }
+  HWND Of(const forms::Control& control) { return Window().ControlHandle(control); }
+
+ protected:
+  void Load() override {
+    if (onLoad) onLoad();
+  }
+  void QueryUnload(bool& cancel, int reason) override {
+    closeReasons.push_back(reason);
+    cancel = refuseClose;
+  }
+};
+
+std::wstring TextOf(HWND hwnd) {
+  wchar_t buffer[512] = {};
+  SendMessageW(hwnd, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer));
+  return buffer;
+}
+
+std::wstring ClassOf(HWND hwnd) {
+  wchar_t buffer[64] = {};
+  GetClassNameW(hwnd, buffer, 64);
+  return buffer;
+}
+
+// A child's rectangle in its parent's client coordinates.
+RECT ChildRect(HWND child) {
+  RECT r{};
+  GetWindowRect(child, &r);
+  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+int Px(int twips, UINT dpi) { return MulDiv(twips, static_cast<int>(dpi), 1440); }
+
+// The pixels a window paints into a bitmap through WM_PRINTCLIENT.
+class Capture {
+ public:
+  explicit Capture(HWND hwnd) {
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    WindowDc screen(hwnd);
+    memory_ = CreateCompatibleDC(screen.Get());
+    bitmap_.Reset(CreateCompatibleBitmap(screen.Get(), client.right, client.bottom));
+    previous_ = SelectObject(memory_, bitmap_.Get());
+    SendMessageW(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory_), PRF_CLIENT | PRF_ERASEBKGND);
+  }
+  ~Capture() {
+    SelectObject(memory_, previous_);
+    DeleteDC(memory_);
+  }
+  COLORREF At(int x, int y) const { return GetPixel(memory_, x, y); }
+
+ private:
+  HDC memory_;
+  GdiObject<HBITMAP> bitmap_;
+  HGDIOBJ previous_;
+};
+
+class FormWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { previousAwareness_ = SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2); }
+  void TearDown() override {
+    form_.reset();
+    if (previousAwareness_ != nullptr) SetThreadDpiAwarenessContext(previousAwareness_);
+  }
+
+  TestForm& MakeForm(forms::FormStyle style = TestStyle()) {
+    form_ = std::make_unique<TestForm>(system_, services_, std::move(style));
+    form_->Touch();
+    return *form_;
+  }
+  TestForm& ShownForm() {
+    TestForm& form = MakeForm();
+    form.Show();
+    SetForegroundWindow(form.Hwnd());
+    system_.Yield();
+    return form;
+  }
+
+  // Posts a message as the user's input would arrive and lets the window system handle it.
+  void Post(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+    PostMessageW(hwnd, message, wParam, lParam);
+    system_.Yield();
+  }
+  void Key(HWND hwnd, WPARAM key) {
+    PostMessageW(hwnd, WM_KEYDOWN, key, 1);
+    PostMessageW(hwnd, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+    system_.Yield();
+  }
+
+  Win32Services services_;
+  Win32WindowSystem system_{GetModuleHandleW(nullptr)};
+  std::unique_ptr<TestForm> form_;
+  DPI_AWARENESS_CONTEXT previousAwareness_ = nullptr;
+};
+
+TEST_F(FormWindowTest, LoadingMakesAHiddenWindowWithTheControlsAsChildWindows) {
+  TestForm& form = MakeForm();
+  HWND hwnd = form.Hwnd();
+  ASSERT_NE(hwnd, nullptr);
+  EXPECT_EQ(ClassOf(hwnd), L"MORVEN_PeerTest");
+  EXPECT_EQ(TextOf(hwnd), L"Peer test");
+  EXPECT_FALSE(IsWindowVisible(hwnd));
+
+  // Found as a test of the real program finds them: standard class and text.
+  struct Row {
+    const wchar_t* className;
+    const wchar_t* text;
+    forms::Control* control;
+    LONG type;  // low style bits
+  };
+  const Row rows[] = {
+      {L"Button", L"OK", &form.Ok, BS_DEFPUSHBUTTON},
+      {L"Button", L"ｷｬﾝｾﾙ", &form.Cancel, BS_PUSHBUTTON},
+      {L"Button", L"上書きの確認をする(&C)", &form.Chk, BS_CHECKBOX},
+      {L"Edit", nullptr, &form.Txt, -1},  // an edit keeps its text to itself: WM_GETTEXT reads it
+      {L"Static", L"出力先 :", &form.Fit, -1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "control " << std::string(row.control->Name().begin(), row.control->Name().end()));
+    HWND child = FindWindowExW(hwnd, nullptr, row.className, row.text);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child, form.Of(*row.control));
+    if (row.type >= 0) {
+      EXPECT_EQ(GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK, row.type);
+    }
+  }
+  EXPECT_EQ(TextOf(form.Of(form.Txt)), L"(修正)");
+  EXPECT_EQ(form.Of(form.Bar), nullptr);  // painted by the form
+  EXPECT_EQ(SendMessageW(form.Of(form.Txt), EM_GETLIMITTEXT, 0, 0), 16);
+  EXPECT_EQ(SendMessageW(form.Of(form.Chk), BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(ClassOf(form.Of(form.Drv)), L"ComboBox");
+  EXPECT_GT(SendMessageW(form.Of(form.Drv), CB_GETCOUNT, 0, 0), 0);
+
+  // The tab order follows the form's order of controls.
+  EXPECT_EQ(GetNextDlgTabItem(hwnd, nullptr, FALSE), form.Of(form.Ok));
+  EXPECT_EQ(GetNextDlgTabItem(hwnd, form.Of(form.Ok), FALSE), form.Of(form.Cancel));
+}
+
+TEST_F(FormWindowTest, GeometryIsTheTwipsAtTheWindowsDpi) {
+  TestForm& form = MakeForm();
+  UINT dpi = form.Window().Dpi();
+  RECT client{};
+  GetClientRect(form.Hwnd(), &client);
+  EXPECT_EQ(client.right, Px(4230, dpi));
+  EXPECT_EQ(client.bottom, Px(3400, dpi));
+
+  RECT ok = ChildRect(form.Of(form.Ok));
+  EXPECT_EQ(ok.left, Px(1515, dpi));
+  EXPECT_EQ(ok.top, Px(1980, dpi));
+  // Each edge is converted on its own, so that controls sharing an edge meet at any DPI.
+  EXPECT_EQ(ok.right, Px(1515 + 1215, dpi));
+  EXPECT_EQ(ok.bottom, Px(1980 + 345, dpi));
+
+  // The outer size in twips is the frame the system gives the window.
+  RECT outer{};
+  GetWindowRect(form.Hwnd(), &outer);
+  EXPECT_FLOAT_EQ(form.Width(), static_cast<float>(outer.right - outer.left) * 1440.0f / static_cast<float>(dpi));
+  EXPECT_FLOAT_EQ(form.Height(), static_cast<float>(outer.bottom - outer.top) * 1440.0f / static_cast<float>(dpi));
+  EXPECT_GT(form.Height() - form.Width(), 3400.0f - 4230.0f);  // a caption bar on top
+
+  // Left and Top are the outer position, in screen twips.
+  form.Move(1500.0f, -300.0f);
+  GetWindowRect(form.Hwnd(), &outer);
+  EXPECT_EQ(outer.left, system_.ScreenPixels(1500.0f));
+  EXPECT_EQ(outer.top, system_.ScreenPixels(-300.0f));
+  EXPECT_LT(outer.top, 0);
+
+  UINT screenDpi = system_.ScreenDpi();
+  EXPECT_NEAR(system_.ScreenWidth() * static_cast<float>(screenDpi) / 1440.0f, GetSystemMetrics(SM_CXSCREEN), 0.01);
+  EXPECT_NEAR(system_.ScreenHeight() * static_cast<float>(screenDpi) / 1440.0f, GetSystemMetrics(SM_CYSCREEN), 0.01);
+}
+
+TEST_F(FormWindowTest, FrameStylesFollowTheFormStyle) {
+  struct Row {
+    const char* name;
+    forms::Border border;
+    bool titleBar, closeBox, showInTaskbar;
+    DWORD frame;  // the WS_CAPTION bits
+    bool sysMenu;
+  };
+  const Row rows[] = {
+      {"dialog with title", forms::Border::FixedDialog, true, true, true, WS_CAPTION, true},
+      {"dialog with title, no close box", forms::Border::FixedDialog, true, false, true, WS_CAPTION, false},
+      {"dialog frame only", forms::Border::FixedDialog, false, false, false, WS_DLGFRAME, false},
+      {"single border only", forms::Border::FixedSingle, false, false, false, WS_BORDER, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    forms::FormStyle style = TestStyle();
+    style.border = row.border;
+    style.titleBar = row.titleBar;
+    style.closeBox = row.closeBox;
+    style.showInTaskbar = row.showInTaskbar;
+    TestForm& form = MakeForm(style);
+    LONG windowStyle = GetWindowLongW(form.Hwnd(), GWL_STYLE);
+    LONG exStyle = GetWindowLongW(form.Hwnd(), GWL_EXSTYLE);
+    EXPECT_EQ(static_cast<DWORD>(windowStyle) & WS_CAPTION, row.frame);
+    EXPECT_EQ((windowStyle & WS_SYSMENU) != 0, row.sysMenu);
+    EXPECT_EQ(windowStyle & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME), 0);
+    // Out of the taskbar: owned, and not an application window.
+    EXPECT_EQ(GetWindow(form.Hwnd(), GW_OWNER) == nullptr, row.showInTaskbar);
+    EXPECT_EQ((exStyle & WS_EX_APPWINDOW) != 0, row.showInTaskbar);
+    RECT outer{};
+    GetWindowRect(form.Hwnd(), &outer);
+    float dpi = static_cast<float>(form.Window().Dpi());
+    EXPECT_FLOAT_EQ(form.Width(), static_cast<float>(outer.right - outer.left) * 1440.0f / dpi);
+    EXPECT_FLOAT_EQ(form.Height(), static_cast<float>(outer.bottom - outer.top) * 1440.0f / dpi);
+  }
+}
+
+TEST_F(FormWindowTest, ModelChangesReachTheWindowsWithoutEchoes) {
+  TestForm& form = MakeForm();
+  HWND check = form.Of(form.Chk);
+  form.Chk.SetValue(2);
+  EXPECT_EQ(SendMessageW(check, BM_GETCHECK, 0, 0), BST_INDETERMINATE);
+  EXPECT_EQ(GetWindowLongW(check, GWL_STYLE) & BS_TYPEMASK, BS_3STATE);
+  form.Chk.SetValue(0);
+  EXPECT_EQ(SendMessageW(check, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_EQ(GetWindowLongW(check, GWL_STYLE) & BS_TYPEMASK, BS_CHECKBOX);
+  EXPECT_EQ(form.clickValues, (std::vector<int>{2, 0}));  // one handler run per change
+
+  // Code is not held to the typing limit; the window's EN_CHANGE does not run the handler again.
+  const std::wstring longText = L"0123456789abcdefghij";
+  form.Txt.SetText(longText);
+  EXPECT_EQ(TextOf(form.Of(form.Txt)), longText);
+  EXPECT_EQ(form.changes, std::vector<std::wstring>{longText});
+
+  form.Status.SetCaption(L"ﾌｧｲﾙのﾁｪｯｸ中...\r\n[ 1/2 ]");
+  EXPECT_EQ(TextOf(form.Of(form.Status)), L"ﾌｧｲﾙのﾁｪｯｸ中...\r\n[ 1/2 ]");
+
+  form.Cancel.SetEnabled(false);
+  EXPECT_FALSE(IsWindowEnabled(form.Of(form.Cancel)));
+  form.Cancel.SetEnabled(true);
+  EXPECT_TRUE(IsWindowEnabled(form.Of(form.Cancel)));
+
+  form.Img.SetPictureFromIcon();
+  EXPECT_NE(SendMessageW(form.Of(form.Img), STM_GETICON, 0, 0), 0);
+}
+
+TEST_F(FormWindowTest, LabelsSizedToTheirTextKeepTheirTopLeftAndOthersKeepTheirSize) {
+  TestForm& form = MakeForm();
+  UINT dpi = form.Window().Dpi();
+  RECT fit = ChildRect(form.Of(form.Fit));
+  EXPECT_EQ(fit.left, Px(180, dpi));
+  EXPECT_EQ(fit.top, Px(600, dpi));
+  EXPECT_NE(fit.right - fit.left, Px(100, dpi));  // not the designed width
+
+  form.Fit.SetCaption(L"出力先 : もっと長い文字列");
+  RECT longer = ChildRect(form.Of(form.Fit));
+  EXPECT_EQ(longer.left, fit.left);
+  EXPECT_EQ(longer.top, fit.top);
+  EXPECT_GT(longer.right, fit.right);
+
+  form.Status.SetCaption(std::wstring(300, L'W') + L"\r\n" + std::wstring(300, L'W'));
+  RECT status = ChildRect(form.Of(form.Status));
+  EXPECT_EQ(status.right, Px(180 + 3600, dpi));
+  EXPECT_EQ(status.bottom, Px(900 + 375, dpi));
+}
+
+TEST_F(FormWindowTest, UserActionsBecomeModelCalls) {
+  TestForm& form = ShownForm();
+
+  Post(form.Of(form.Chk), BM_CLICK);
+  EXPECT_EQ(form.Chk.Value(), 0);
+  Post(form.Of(form.Chk), BM_CLICK);
+  EXPECT_EQ(form.Chk.Value(), 1);
+  EXPECT_EQ(form.clickValues, (std::vector<int>{0, 1}));
+  EXPECT_EQ(SendMessageW(form.Of(form.Chk), BM_GETCHECK, 0, 0), BST_CHECKED);
+
+  // Typing, as another process types: the edit's text reaches the model once.
+  SendMessageW(form.Of(form.Txt), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"(済)"));
+  EXPECT_EQ(form.Txt.Text(), L"(済)");
+  EXPECT_EQ(form.changes, std::vector<std::wstring>{L"(済)"});
+
+  Post(form.Of(form.Ok), BM_CLICK);
+  EXPECT_EQ(form.okPresses, 1);
+
+  Post(form.Of(form.Fit), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+  Post(form.Of(form.Fit), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  EXPECT_EQ(form.labelClicks, 1);
+}
+
+TEST_F(FormWindowTest, ADriveChosenWithTheArrowKeysReachesTheModel) {
+  TestForm& form = ShownForm();
+  HWND drives = form.Of(form.Drv);
+  LRESULT count = SendMessageW(drives, CB_GETCOUNT, 0, 0);
+  if (count < 2) GTEST_SKIP() << "one drive only";
+  SetFocus(drives);
+  LRESULT before = SendMessageW(drives, CB_GETCURSEL, 0, 0);
+  Key(drives, before + 1 < count ? VK_DOWN : VK_UP);
+  LRESULT after = SendMessageW(drives, CB_GETCURSEL, 0, 0);
+  ASSERT_NE(after, before);
+  wchar_t shown[64] = {};
+  SendMessageW(drives, CB_GETLBTEXT, static_cast<WPARAM>(after), reinterpret_cast<LPARAM>(shown));
+  EXPECT_EQ(form.Drv.Drive(), shown);
+  EXPECT_EQ(form.drives, std::vector<std::wstring>{shown});
+}
+
+// The folder list's rows, as the list shows them.
+std::vector<std::wstring> Rows(HWND list) {
+  std::vector<std::wstring> rows;
+  LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    wchar_t text[MAX_PATH] = {};
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    rows.emplace_back(text);
+  }
+  return rows;
+}
+
+TEST_F(FormWindowTest, ADoubleClickedFolderOpensAndOneThatIsGoneOnlyBeeps) {
+  wchar_t temp[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH + 1, temp);
+  const std::wstring root = std::wstring(temp) + L"morven-peer-" + std::to_wstring(GetCurrentProcessId());
+  for (const wchar_t* name : {L"", L"\\alpha", L"\\beta"}) CreateDirectoryW((root + name).c_str(), nullptr);
+  struct Cleanup {
+    std::wstring root;
+    ~Cleanup() {
+      for (const wchar_t* name : {L"\\alpha", L"\\beta", L""}) RemoveDirectoryW((root + name).c_str());
+    }
+  } cleanup{root};
+
+  TestForm& form = ShownForm();
+  form.Dir.SetPath(root);
+  HWND list = form.Of(form.Dir);
+  std::vector<std::wstring> rows = Rows(list);
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(rows[rows.size() - 2], L"alpha");
+  EXPECT_EQ(rows[rows.size() - 1], L"beta");
+  // The folder shown is the selected row, just above its subfolders.
+  const auto shownRow = static_cast<LRESULT>(rows.size() - 3);
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), shownRow);
+
+  auto doubleClick = [&](LRESULT row) {
+    RECT item{};
+    SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    LPARAM at = MAKELPARAM(item.left + 30, (item.top + item.bottom) / 2);
+    PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(list, WM_LBUTTONUP, 0, at);
+    PostMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    PostMessageW(list, WM_LBUTTONUP, 0, at);
+    system_.Yield();
+  };
+  form.paths.clear();
+  doubleClick(shownRow + 1);
+  EXPECT_EQ(form.Dir.Path(), root + L"\\alpha");
+  EXPECT_EQ(form.paths, std::vector<std::wstring>{root + L"\\alpha"});
+  EXPECT_EQ(Rows(list).back(), L"alpha");  // the list shows the new folder, which has none below
+
+  form.Dir.SetPath(root);
+  RemoveDirectoryW((root + L"\\beta").c_str());
+  form.paths.clear();
+  doubleClick(shownRow + 2);  // the row of the folder that went away
+  EXPECT_EQ(form.Dir.Path(), root);
+  EXPECT_TRUE(form.paths.empty());
+}
+
+TEST_F(FormWindowTest, EnterAndEscPressTheDefaultAndTheCancelButton) {
+  TestForm& form = ShownForm();
+  HWND check = form.Of(form.Chk);
+  SetFocus(check);
+  system_.Yield();
+
+  Key(check, VK_RETURN);
+  EXPECT_EQ(form.okPresses, 1);
+  Key(check, VK_ESCAPE);
+  EXPECT_EQ(form.cancelPresses, 1);
+  // An Esc while the cancel button is disabled does nothing.
+  form.Cancel.SetEnabled(false);
+  Key(check, VK_ESCAPE);
+  EXPECT_EQ(form.cancelPresses, 1);
+  form.Cancel.SetEnabled(true);
+
+  // Enter on a focused push button presses that one, which then looks like the default.
+  SetFocus(form.Of(form.Cancel));
+  system_.Yield();
+  EXPECT_EQ(GetWindowLongW(form.Of(form.Cancel), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+  EXPECT_EQ(GetWindowLongW(form.Of(form.Ok), GWL_STYLE) & BS_TYPEMASK, BS_PUSHBUTTON);
+  Key(form.Of(form.Cancel), VK_RETURN);
+  EXPECT_EQ(form.cancelPresses, 2);
+  EXPECT_EQ(form.okPresses, 1);
+  // Away from the buttons, the designed default is the default again.
+  SetFocus(check);
+  system_.Yield();
+  EXPECT_EQ(GetWindowLongW(form.Of(form.Ok), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+  EXPECT_EQ(form.clickValues, std::vector<int>{});  // no key reached the check box as a click
+}
+
+TEST_F(FormWindowTest, TheCloseBoxAsksTheFormAsTheUser) {
+  TestForm& form = ShownForm();
+  form.refuseClose = true;
+  Post(form.Hwnd(), WM_CLOSE);
+  EXPECT_EQ(form.closeReasons, std::vector<int>{forms::kCloseByUser});
+  EXPECT_TRUE(form.Loaded());
+  EXPECT_TRUE(IsWindow(form.Hwnd()));
+
+  form.refuseClose = false;
+  HWND hwnd = form.Hwnd();
+  Post(hwnd, WM_CLOSE);
+  EXPECT_FALSE(form.Loaded());
+  EXPECT_FALSE(IsWindow(hwnd));
+
+  // A form without a close box closes only when the program unloads it.
+  forms::FormStyle style = TestStyle();
+  style.titleBar = false;
+  style.closeBox = false;
+  TestForm& bare = MakeForm(style);
+  bare.Show();
+  Post(bare.Hwnd(), WM_CLOSE);
+  EXPECT_TRUE(bare.Loaded());
+  EXPECT_TRUE(bare.closeReasons.empty());
+}
+
+TEST_F(FormWindowTest, AHandlersFailureComesOutOfTheYield) {
+  TestForm& form = ShownForm();
+  form.Ok.onClick = [] { throw Failure(kErrorAccessDenied, L"test handler"); };
+  PostMessageW(form.Of(form.Ok), BM_CLICK, 0, 0);
+  try {
+    system_.Yield();
+    ADD_FAILURE() << "the handler's failure was swallowed";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.Number(), kErrorAccessDenied);
+    EXPECT_EQ(failure.Operation(), L"test handler");
+  }
+  // The window system goes on working afterwards.
+  form.Ok.onClick = [&form] { ++form.okPresses; };
+  Post(form.Of(form.Ok), BM_CLICK);
+  EXPECT_EQ(form.okPresses, 1);
+}
+
+TEST_F(FormWindowTest, TheBarCoversTheTrackAndTransparentLabelsShowWhatLiesBehind) {
+  TestForm& form = ShownForm();
+  UINT dpi = form.Window().Dpi();
+  int top = Px(1750, dpi) + 2;
+  int left = Px(120, dpi);
+  int right = Px(120 + 3600, dpi);  // the track's right edge, excluded
+  const COLORREF bar = RGB(200, 0, 0), white = RGB(255, 255, 255);
+  for (float pixels : {0.0f, 120.0f, 240.0f}) {
+    SCOPED_TRACE(testing::Message() << "bar width " << pixels);
+    form.Bar.SetWidthPixels(pixels);
+    Capture capture(form.Hwnd());
+    int end = Px(120 + static_cast<int>(pixels) * 15, dpi);  // first pixel past the bar
+    if (end > left) {
+      EXPECT_EQ(capture.At(left, top), bar);
+      EXPECT_EQ(capture.At(end - 1, top), bar);
+    }
+    if (end < right) {
+      EXPECT_EQ(capture.At(end, top), white);
+      EXPECT_EQ(capture.At(right - 1, top), white);
+    }
+    EXPECT_NE(capture.At(right, top), white);  // the form's face beyond the track
+  }
+
+  // An empty label moved over the track paints the track as its background.
+  form.Bar.SetWidthPixels(120.0f);
+  HWND status = form.Of(form.Status);
+  MoveWindow(status, right - Px(600, dpi), top, Px(600, dpi) - 4, Px(150, dpi), FALSE);
+  Capture label(status);
+  ASSERT_NE(GetSysColor(COLOR_BTNFACE), white);  // else the check below proves nothing
+  EXPECT_EQ(label.At(2, 2), white);
+}
+
+TEST_F(FormWindowTest, AModalFormDisablesTheOtherWindowsUntilItIsUnloaded) {
+  TestForm& main = ShownForm();
+  forms::FormStyle style = TestStyle();
+  style.windowClass = L"MORVEN_PeerTestModal";
+  style.showInTaskbar = false;
+  TestForm modal(system_, services_, style);
+  // The label's click and the close request wait in the queue until the modal loop runs.
+  bool mainEnabledWhileModal = true;
+  modal.Fit.onClick = [&] { mainEnabledWhileModal = IsWindowEnabled(main.Hwnd()) != FALSE; };
+  modal.onLoad = [&] {
+    PostMessageW(modal.Of(modal.Fit), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1));
+    PostMessageW(modal.Of(modal.Fit), WM_LBUTTONUP, 0, MAKELPARAM(1, 1));
+    PostMessageW(modal.Hwnd(), WM_CLOSE, 0, 0);
+  };
+  modal.ShowModal();
+  EXPECT_FALSE(modal.Loaded());
+  EXPECT_EQ(modal.closeReasons, std::vector<int>{forms::kCloseByUser});
+  EXPECT_FALSE(mainEnabledWhileModal);
+  EXPECT_TRUE(IsWindowEnabled(main.Hwnd()));
+}
+
+TEST_F(FormWindowTest, AMessageBoxIsOwnedByTheActiveFormAndGivesTheAnswer) {
+  TestForm& form = ShownForm();
+  std::atomic<HWND> owner{nullptr};
+  std::atomic<bool> found{false};
+  std::thread answer([&] {
+    for (int i = 0; i < 200 && !found; ++i) {
+      if (HWND box = FindWindowW(L"#32770", L"Peer question")) {
+        owner = GetWindow(box, GW_OWNER);
+        found = true;
+        PostMessageW(box, WM_COMMAND, IDNO, 0);
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    }
+  });
+  int result = system_.MessageBox(L"上書きしてもよろしいですか？", MB_YESNO | MB_ICONEXCLAMATION, L"Peer question");
+  answer.join();
+  ASSERT_TRUE(found);
+  EXPECT_EQ(result, IDNO);
+  EXPECT_EQ(owner.load(), form.Hwnd());
+}
+
+}  // namespace
+}  // namespace morven::win32
