@@ -1,0 +1,22 @@
+// morven.exe: the Win32 services and window system, then the program. Every run ends inside
+// RunProgram by terminating the process; returning from here happens only on WM_QUIT.
+#include "platform/win32/window_api.h"
+
+#include <commctrl.h>
+
+#include "app/resource.h"
+#include "batch/program.h"
+#include "platform/win32/win32_services.h"
+#include "platform/win32/window_system.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  INITCOMMONCONTROLSEX controls{};
+  controls.dwSize = sizeof controls;
+  controls.dwICC = ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES;
+  InitCommonControlsEx(&controls);
+
+  morven::win32::Win32Services services;
+  morven::win32::Win32WindowSystem system(instance, IDI_MORVEN, IDC_POINTING_HAND);
+  morven::RunProgram(services, system);
+  return 0;
+}
