@@ -235,11 +235,9 @@ void FormWindow::CreateControl(Slot& slot, int id) {
       text = label.Caption();
       // No access keys in labels: a web address may hold an ampersand.
       style |= SS_NOTIFY | SS_NOPREFIX;
-      if (label.alignment == forms::Alignment::Centre) {
-        style |= SS_CENTER;
-      } else {
-        style |= label.autoSize ? SS_LEFTNOWORDWRAP : SS_LEFT;
-      }
+      // Left-aligned text breaks only where it holds a line break: a long file name in the
+      // progress window's status must not push the counter below out of the label.
+      style |= label.alignment == forms::Alignment::Centre ? SS_CENTER : SS_LEFTNOWORDWRAP;
       break;
     }
     case ControlKind::CommandButton: {
