@@ -34,7 +34,8 @@ class Failure : public std::runtime_error {
   std::uint32_t Number() const { return number_; }
   const std::wstring& Operation() const { return operation_; }
   const std::wstring& Path() const { return path_; }
-  // "error N: operation: path", for test output and debugging; never shown to the user.
+  // "error N: operation: path": for test output, and the last word of a failure that no trap
+  // of the program answers.
   std::wstring Describe() const {
     std::wstring text = L"error " + std::to_wstring(number_) + L": " + operation_;
     if (!path_.empty()) text += L": " + path_;
