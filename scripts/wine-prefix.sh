@@ -22,6 +22,9 @@ case "${1:-start}" in
       touch "$WINEPREFIX/.morven-ready"
     fi
     setsid wineserver -p </dev/null >/dev/null 2>&1 &
+    # The first program of a session starts Wine's services, which keep whatever output they
+    # inherit open: start them here with nothing to inherit, or CTest waits on them for ever.
+    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
     ;;
   stop)
     wineserver -k 2>/dev/null || true
