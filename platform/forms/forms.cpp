@@ -310,24 +310,16 @@ void Form::FocusMoved(Control* control) {
   if (peer_) peer_->Changed(*control, Property::Focus);
 }
 
-void Form::PressDefault() {
-  Touch();
-  for (Control* control : controls_) {
-    if (control->Kind() != ControlKind::CommandButton) continue;
-    auto* button = static_cast<CommandButton*>(control);
-    if (button->isDefault) {
-      button->Press();
-      return;
-    }
-  }
-}
+void Form::PressDefault() { PressFirst([](const CommandButton& b) { return b.isDefault; }); }
 
-void Form::PressCancel() {
+void Form::PressCancel() { PressFirst([](const CommandButton& b) { return b.isCancel; }); }
+
+void Form::PressFirst(const std::function<bool(const CommandButton&)>& role) {
   Touch();
   for (Control* control : controls_) {
     if (control->Kind() != ControlKind::CommandButton) continue;
     auto* button = static_cast<CommandButton*>(control);
-    if (button->isCancel) {
+    if (role(*button)) {
       button->Press();
       return;
     }

@@ -335,6 +335,8 @@ class Form {
   void Register(Control* control) { controls_.push_back(control); }
   void ControlChanged(Control& control, Property property);
   void FocusMoved(Control* control);
+  // Presses the first button, front to back, that has the role.
+  void PressFirst(const std::function<bool(const CommandButton&)>& role);
 
   WindowSystem& system_;
   FormStyle style_;
