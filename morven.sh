@@ -4,8 +4,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bash "$here/scripts/setup-debian.sh"
-cmake --preset win64 -S "$here" >/dev/null
-cmake --build --preset win64 --target morven >/dev/null
+(cd "$here" && cmake --preset win64 >/dev/null && cmake --build --preset win64 --target morven >/dev/null)
 
 # A prefix of its own that draws on a display (the tests' prefix has none).
 export WINEPREFIX="${MORVEN_WINEPREFIX:-$here/build/wineprefix-run}"
