@@ -409,10 +409,18 @@ void Win32Services::CopyFile(const std::wstring& from, const std::wstring& to) {
   source.Close();
 
   if (replacing) {
-    if (!ReplaceFileW(target.c_str(), neighbour.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-      ThrowLastError(kCopy, to);
+    // With a backup name a failed replacement leaves the old output findable: without one,
+    // ERROR_UNABLE_TO_MOVE_REPLACEMENT means the old file is gone and the new one is ours to delete.
+    const std::wstring backup = neighbour.substr(0, neighbour.size() - 4) + L".old";
+    if (!ReplaceFileW(target.c_str(), neighbour.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                      nullptr)) {
+      const DWORD error = GetLastError();
+      // The old output was moved to the backup name and the new one could not take its place.
+      if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+      ThrowError(error, kCopy, to);
     }
     cleanup.done = true;
+    DeleteFileW(backup.c_str());
     // Windows keeps the replaced file's attributes; Wine drops them. Put back what was lost.
     const DWORD now = GetFileAttributesW(target.c_str());
     const DWORD lost = targetAttributes & kHiddenOrSystem & ~now;
