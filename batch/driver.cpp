@@ -118,12 +118,14 @@ void Form1::ConvertDroppedFiles() {
 
       bool wanted = true;
       if (Chk1[1].Value() != 0) {
-        // Carry-on probe: an output that is missing or can't be read brings no question.
+        // Carry-on mode up to the copy: an output that is missing or can't be read brings no
+        // question, and a question that fails leaves the copy wanted.
         const bool readable = CarryOn([&] { services_.OpenRead(outputPath); });
-        if (readable &&
-            forms::MsgBox(System(), outputName + L" は既に存在しています。\r\n上書きしてもよろしいですか？",
-                          kOverwriteStyle) == forms::kIdNo) {
-          wanted = false;
+        if (readable) {
+          CarryOn([&] {
+            wanted = forms::MsgBox(System(), outputName + L" は既に存在しています。\r\n上書きしてもよろしいですか？",
+                                   kOverwriteStyle) != forms::kIdNo;
+          });
         }
       }
 

@@ -185,7 +185,8 @@ TEST(Driver, RefusedPathIsLoggedAndShownAtOnceOnlyWhenAsked) {
        L"C:\\DATA\\B.DXF", L"b.dxf は、六角大王で作成した DXF ではありません。"},
   };
   for (const Case& c : cases) {
-    for (int immediate : {0, 1}) {
+    // A grayed box (2, from a hand-edited settings file) counts as checked.
+    for (int immediate : {0, 1, 2}) {
       SCOPED_TRACE(std::string(c.what) + (immediate ? ", reported at once" : ", logged only"));
       Batch b;
       b.machine.AddFile(L"C:\\DATA\\A.DXF", kModellerDxf);
@@ -281,13 +282,17 @@ TEST(Driver, ReportComposedFromCountLogAndStop) {
   }
 }
 
-TEST(Driver, NoReportWhenNotWanted) {
-  Batch b;
-  b.machine.AddFile(L"C:\\DATA\\A.DXF", kModellerDxf);
-  b.machine.AddFolder(L"C:\\DATA\\SUB");
-  b.Drop(L"C:\\DATA\\A.DXF C:\\DATA\\SUB", [](Form1& f) { f.Chk1[3].SetValue(0); });
-  EXPECT_TRUE(b.Shown().empty());
-  EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\A(修正).DXF"), kCutDxf);
+TEST(Driver, ReportOnlyWhenWanted) {
+  for (int report : {0, 2}) {
+    SCOPED_TRACE(report);
+    Batch b;
+    b.machine.AddFile(L"C:\\DATA\\A.DXF", kModellerDxf);
+    b.machine.AddFolder(L"C:\\DATA\\SUB");
+    b.Drop(L"C:\\DATA\\A.DXF C:\\DATA\\SUB", [&](Form1& f) { f.Chk1[3].SetValue(report); });
+    // A grayed box counts as checked.
+    EXPECT_EQ(b.Shown().size(), report == 0 ? 0u : 1u);
+    EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\A(修正).DXF"), kCutDxf);
+  }
 }
 
 // The status text at each yield, and the bar: empty when the copy starts, full when it ends.
@@ -349,6 +354,7 @@ TEST(Driver, OverwriteQuestion) {
       {"accepted", 1, L"(修正)", true, forms::kIdYes, true},
       {"no output yet", 1, L"(修正)", false, 0, true},
       {"not asked", 0, L"(修正)", true, 0, true},
+      {"grayed asks", 2, L"(修正)", true, forms::kIdNo, false},
       {"empty suffix replaces the source on Yes", 1, L"", true, forms::kIdYes, true},
       {"empty suffix keeps the source on No", 1, L"", true, forms::kIdNo, false},
   };
@@ -429,6 +435,8 @@ TEST(Driver, OutputFolderAndExplorer) {
       {"the folder list at a root", L"C:\\DATA\\A.DXF", 0, L"C:\\", 1, L"C:\\A(修正).DXF", {L"explorer.exe \"C:\\\""}},
       {"grayed means the source folder", L"C:\\DATA\\A.DXF", 2, L"C:\\OUT", 1, L"C:\\DATA\\A(修正).DXF",
        {L"explorer.exe \"C:\\DATA\""}},
+      {"grayed opens the folder", L"C:\\DATA\\A.DXF", 1, L"", 2, L"C:\\DATA\\A(修正).DXF",
+       {L"explorer.exe \"C:\\DATA\""}},
       {"blanks and commas", L"\"C:\\My Models, old\\A.DXF\"", 1, L"", 1, L"C:\\My Models, old\\A(修正).DXF",
        {L"explorer.exe \"C:\\My Models, old\""}},
       {"nothing written", L"C:\\DATA\\SUB", 1, L"", 1, L"", {}},
@@ -449,9 +457,7 @@ TEST(Driver, OutputFolderAndExplorer) {
     });
 
     if (!c.output.empty()) {
-
       EXPECT_EQ(b.machine.Contents(c.output), kCutDxf);
-
     }
     EXPECT_EQ(b.machine.StartedPrograms(), c.started);
   }
