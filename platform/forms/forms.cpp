@@ -253,7 +253,12 @@ Form::~Form() = default;
 void Form::Touch() {
   if (loaded_ || loading_) return;
   loading_ = true;
-  peer_ = system_.CreatePeer(*this);
+  try {
+    peer_ = system_.CreatePeer(*this);
+  } catch (...) {
+    loading_ = false;  // a later touch tries again
+    throw;
+  }
   loaded_ = true;
   loading_ = false;
   Load();

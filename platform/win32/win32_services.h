@@ -1,6 +1,5 @@
 // The file and process services on the Win32 API. Every path goes through the wide-character
-// calls, so any path that Windows can name works, long ones included; the one ANSI call is the
-// shell's "open", which the program asks for by name.
+// calls, so any path that Windows can name works, long ones included.
 #pragma once
 
 #include <cstdint>

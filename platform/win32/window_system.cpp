@@ -65,6 +65,7 @@ void Win32WindowSystem::Yield() {
     }
     Dispatch(message);
   }
+  RethrowPending();  // a handler that ran in a message sent outside the pump
 }
 
 void Win32WindowSystem::Dispatch(MSG& message) {
