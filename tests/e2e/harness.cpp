@@ -135,7 +135,7 @@ void WriteBytes(const std::wstring& path, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 24));
     DWORD written = 0;
-    if (!WriteFile(file.value, bytes.data(), chunk, &written, nullptr)) Fail(L"writing", path);
+    if (!WriteFile(file.value, bytes.data(), chunk, &written, nullptr) || written == 0) Fail(L"writing", path);
     bytes.remove_prefix(written);
   }
 }

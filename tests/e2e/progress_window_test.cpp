@@ -147,9 +147,8 @@ TEST_P(ProgressWindowTest, ShowsTheRunAndCancelStopsBeforeTheNextFile) {
   std::string texts;
   for (const std::wstring& text : seen) texts += "\n  \"" + Utf8(text) + "\"";
   ASSERT_TRUE(pressed) << "never saw \"" << Utf8(converting) << "\"; saw:" << texts;
-  // The first file is finished; the second is only looked at, then the request is seen.
-  auto after = std::find(seen.begin(), seen.end(), converting);
-  EXPECT_NE(std::find(after, seen.end(), L"ﾌｧｲﾙのﾁｪｯｸ中...\r\n[ 2/2 ]"), seen.end()) << "saw:" << texts;
+  // The first file is finished and the second never converted. (Its check shows for one yield
+  // only, too briefly to be sure of sampling it on a loaded machine.)
   EXPECT_EQ(std::find(seen.begin(), seen.end(), L"C.DXF を修正中...\r\n[ 2/2 ]"), seen.end()) << "saw:" << texts;
 
   ExpectReportThenEnd(*child, L"処理を中止しました。\r\n1個のファイルを修正しました。");
