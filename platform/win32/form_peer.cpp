@@ -108,22 +108,22 @@ BYTE FamilyOf(const std::wstring& face) {
   return FF_DONTCARE;
 }
 
-HFONT MakeFont(const forms::Font& spec, UINT dpi) {
+HFONT MakeFont(const forms::Font& wanted, UINT dpi) {
   LOGFONTW font = DefaultFont(dpi);
-  if (!spec.face.empty()) {
-    font.lfHeight = -MulDiv(spec.points, static_cast<int>(dpi), 72);
+  if (!wanted.face.empty()) {
+    font.lfHeight = -MulDiv(wanted.points, static_cast<int>(dpi), 72);
     font.lfWidth = 0;
     font.lfItalic = FALSE;
     font.lfStrikeOut = FALSE;
-    font.lfCharSet = static_cast<BYTE>(spec.charset);
-    font.lfPitchAndFamily = static_cast<BYTE>(DEFAULT_PITCH | FamilyOf(spec.face));
-    std::size_t length = std::min<std::size_t>(spec.face.size(), LF_FACESIZE - 1);
-    std::copy_n(spec.face.c_str(), length, font.lfFaceName);
+    font.lfCharSet = static_cast<BYTE>(wanted.charset);
+    font.lfPitchAndFamily = static_cast<BYTE>(DEFAULT_PITCH | FamilyOf(wanted.face));
+    std::size_t length = std::min<std::size_t>(wanted.face.size(), LF_FACESIZE - 1);
+    std::copy_n(wanted.face.c_str(), length, font.lfFaceName);
     font.lfFaceName[length] = L'\0';
     font.lfWeight = FW_NORMAL;
   }
-  if (spec.bold) font.lfWeight = FW_BOLD;
-  font.lfUnderline = spec.underline ? TRUE : FALSE;
+  if (wanted.bold) font.lfWeight = FW_BOLD;
+  font.lfUnderline = wanted.underline ? TRUE : FALSE;
   return CreateFontIndirectW(&font);
 }
 
