@@ -340,9 +340,9 @@ void FormWindow::Layout() {
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   for (Slot& slot : slots_) {
     if (slot.hwnd == nullptr) continue;
-    forms::Font spec;
-    if (slot.control->Kind() == ControlKind::Label) spec = static_cast<forms::Label&>(*slot.control).font;
-    slot.font.Reset(MakeFont(spec, dpi_));
+    forms::Font font;
+    if (slot.control->Kind() == ControlKind::Label) font = static_cast<forms::Label&>(*slot.control).font;
+    slot.font.Reset(MakeFont(font, dpi_));
     SendMessageW(slot.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(slot.font.Get()), FALSE);
     PlaceControl(slot);
     if (slot.control->Kind() == ControlKind::Image && static_cast<forms::Image&>(*slot.control).ShowsIcon()) {
