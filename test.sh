@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test tier: the unit tests natively, then the Win32 services
-# tier and the end-to-end tier under Wine, for 64-bit and 32-bit Windows. Installs what is missing.
+# tier and the end-to-end tier under Wine, for 64-bit and 32-bit Windows, and the windows again at
+# 150 % scaling. Installs what is missing.
 set -uo pipefail
 cd "$(dirname "$0")"
 bash scripts/setup-debian.sh || exit 1
@@ -26,6 +27,18 @@ for target in win64 win32; do
     echo "FAILED: $target build" >&2; failed=1
   fi
 done
+
+# At 150 % scaling (144 dots per inch), in a prefix of its own: the form windows and the
+# progress window, whose bar must still fill its track.
+if [ -x build/win64/tests/win32_tests.exe ] && [ -x build/win64/tests/e2e_tests.exe ]; then
+  scaled="$PWD/build/wineprefix-150"
+  MORVEN_WINEPREFIX="$scaled" MORVEN_WINE_DPI=144 bash scripts/wine-prefix.sh start
+  step env MORVEN_WINEPREFIX="$scaled" tests/support/wine-run build/win64/tests/win32_tests.exe \
+    --gtest_filter='FormWindow*'
+  step env MORVEN_WINEPREFIX="$scaled" MORVEN_EXE="$PWD/build/win64/morven.exe" \
+    tests/support/wine-run build/win64/tests/e2e_tests.exe --gtest_filter='*ProgressWindow*'
+  MORVEN_WINEPREFIX="$scaled" bash scripts/wine-prefix.sh stop
+fi
 
 if [ "$failed" -ne 0 ]; then
   echo "Some tiers failed." >&2

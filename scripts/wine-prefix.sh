@@ -18,6 +18,11 @@ case "${1:-start}" in
       if [ -z "${MORVEN_WINE_DISPLAY:-}" ]; then
         wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
       fi
+      # A prefix at another scaling (144 dots per inch is 150 %).
+      if [ -n "${MORVEN_WINE_DPI:-}" ]; then
+        wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$MORVEN_WINE_DPI" /f \
+          </dev/null >/dev/null 2>&1
+      fi
       wineserver -w
       touch "$WINEPREFIX/.morven-ready"
     fi
