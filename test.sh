@@ -7,13 +7,16 @@ cd "$(dirname "$0")"
 bash scripts/setup-debian.sh || exit 1
 
 failed=0
-step() { "$@" || { echo "FAILED: $*" >&2; failed=1; }; }
+passed=0
+step() {
+  if "$@"; then passed=$((passed + 1)); else echo "FAILED: $*" >&2; failed=$((failed + 1)); fi
+}
 
 # Native: the unit tier.
 if cmake --preset native >/dev/null && cmake --build --preset native; then
   step ctest --preset native
 else
-  echo "FAILED: native build" >&2; failed=1
+  echo "FAILED: native build" >&2; failed=$((failed + 1))
 fi
 
 # Windows: both targets, tested under Wine with its server started detached (CTest would
@@ -24,7 +27,7 @@ for target in win64 win32; do
   if cmake --preset "$target" >/dev/null && cmake --build --preset "$target"; then
     step ctest --preset "$target"
   else
-    echo "FAILED: $target build" >&2; failed=1
+    echo "FAILED: $target build" >&2; failed=$((failed + 1))
   fi
 done
 
@@ -40,8 +43,5 @@ if [ -x build/win64/tests/win32_tests.exe ] && [ -x build/win64/tests/e2e_tests.
   MORVEN_WINEPREFIX="$scaled" bash scripts/wine-prefix.sh stop
 fi
 
-if [ "$failed" -ne 0 ]; then
-  echo "Some tiers failed." >&2
-  exit 1
-fi
-echo "All tiers passed."
+echo "tiers: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
