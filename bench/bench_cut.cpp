@@ -21,47 +21,17 @@
 
 #include "core/failure.h"
 #include "core/source_check.h"
+#include "tests/support/stdio_streams.h"
 
 namespace {
 
 using namespace morven;
 using Clock = std::chrono::steady_clock;
+using test::FileSink;
+using test::FileSource;
 
 constexpr std::size_t kBlock = 256 * 1024;
 constexpr int kRounds = 3;
-
-class FileSource : public core::ByteSource {
- public:
-  explicit FileSource(std::FILE* file) : file_(file) {}
-  ~FileSource() override { std::fclose(file_); }
-  std::size_t Read(char* buffer, std::size_t size) override {
-    const std::size_t n = std::fread(buffer, 1, size, file_);
-    if (n == 0 && std::ferror(file_)) throw Failure(kErrorNotReady, L"read");
-    return n;
-  }
-
- private:
-  std::FILE* file_;
-};
-
-class FileSink : public core::ByteSink {
- public:
-  explicit FileSink(std::FILE* file) : file_(file) {}
-  ~FileSink() override {
-    if (file_) std::fclose(file_);
-  }
-  void Write(const char* data, std::size_t size) override {
-    if (std::fwrite(data, 1, size, file_) != size) throw Failure(kErrorDiskFull, L"write");
-  }
-  void Close() override {
-    const bool ok = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (!ok) throw Failure(kErrorDiskFull, L"close");
-  }
-
- private:
-  std::FILE* file_;
-};
 
 // The check builds the source path with a backslash, as on Windows.
 std::string Narrow(std::wstring path) {

@@ -12,11 +12,14 @@
 #include <vector>
 
 #include "core/failure.h"
+#include "tests/support/stdio_streams.h"
 
 namespace morven::core {
 namespace {
 
 using namespace std::string_literals;
+using test::FileSink;
+using test::FileSource;
 
 // Hands out text in pieces of at most chunk bytes; throws failAfter's failure once that many bytes
 // were read.
@@ -376,39 +379,6 @@ TEST(ItemWriter, AbandonedWriterWritesNothing) {
 }
 
 // Real files through std::FILE*.
-class FileSource : public ByteSource {
- public:
-  explicit FileSource(std::FILE* file) : file_(file) {}
-  ~FileSource() override { std::fclose(file_); }
-  std::size_t Read(char* buffer, std::size_t size) override {
-    const std::size_t n = std::fread(buffer, 1, size, file_);
-    if (n == 0 && std::ferror(file_)) throw Failure(kErrorNotReady, L"read");
-    return n;
-  }
-
- private:
-  std::FILE* file_;
-};
-
-class FileSink : public ByteSink {
- public:
-  explicit FileSink(std::FILE* file) : file_(file) {}
-  ~FileSink() override {
-    if (file_) std::fclose(file_);
-  }
-  void Write(const char* data, std::size_t size) override {
-    if (std::fwrite(data, 1, size, file_) != size) throw Failure(kErrorDiskFull, L"write");
-  }
-  void Close() override {
-    const bool ok = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (!ok) throw Failure(kErrorDiskFull, L"close");
-  }
-
- private:
-  std::FILE* file_;
-};
-
 class RealFiles : public SourceFiles {
  public:
   std::uint32_t Attributes(const std::wstring&) override { return 0; }
