@@ -8,7 +8,7 @@
 #include "batch/dropped_files.h"
 #include "platform/forms/forms.h"
 #include "platform/services.h"
-#include "windows/progress_window.h"
+#include "auxiliary/progress_window.h"
 
 namespace morven {
 
