@@ -1,58 +1,135 @@
 #!/usr/bin/env bash
-# Builds morven.exe and runs it under Wine on the files given as arguments, as if they had been
-# dropped on its icon. Without a display it runs on a virtual one; see README.md.
+# Runs morven.exe under Wine on the files given, as if they had been dropped on its icon, and
+# tells on the terminal what the program showed: each message box, answered with its default
+# button; the settings window (shown when no file is given), closed with Cancel, or with OK after
+# --ok; and the program's exit code, which is also this script's. The program runs on a virtual
+# display of its own; the pictures of its windows and Wine's own messages go to a fresh folder
+# under build/runs/. Builds what is missing first. See README.md.
+#   morven.sh [--ok] [FILE...]
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-bash "$here/scripts/setup-debian.sh"
-(cd "$here" && cmake --preset win64 >/dev/null && cmake --build --preset win64 --target morven >/dev/null)
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+mkdir -p "$here/build/runs"
 
-# A prefix of its own that draws on a display (the tests' prefix has none).
-export WINEPREFIX="${MORVEN_WINEPREFIX:-$here/build/wineprefix-run}"
+# The checkout's Wine prefix serves one run at a time: a second run waits for the first. The
+# lock is held by flock, so no program started here keeps it after the run.
+prefix_lock="$here/build/wineprefix-run.lock"
+if [ -z "${MORVEN_RUN_LOCKED:-}" ]; then
+  flock -n "$prefix_lock" true ||
+    echo "morven.sh: waiting for another run of this checkout to end" >&2
+  MORVEN_RUN_LOCKED=1 exec flock -o "$prefix_lock" bash "${BASH_SOURCE[0]}" "$@"
+fi
+
+ok=()
+if [ "${1:-}" = --ok ]; then ok=(--ok); shift; fi
+if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
+  sed -n '2,8s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
+  exit 0
+fi
+
+say() { printf 'morven.sh: %s\n' "$*"; }
+
+bash "$here/scripts/setup-debian.sh"
+
+run=$(mktemp -d "$here/build/runs/$(date +%Y%m%d-%H%M%S)-XXXX")
+log="$run/wine.log"
+export WINEPREFIX="$here/build/wineprefix-run"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
-virtual=""
-if [ -z "${DISPLAY:-}" ]; then
-  export DISPLAY=:77
-  Xvfb "$DISPLAY" -screen 0 1280x800x24 >/dev/null 2>&1 &
-  virtual=$!
-  sleep 1
+
+xvfb="" watch_pid=""
+finish() {
+  [ -z "$watch_pid" ] || kill "$watch_pid" 2>/dev/null || true
+  wineserver -k >>"$log" 2>&1 || true
+  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+  rm -f "$run/display"
+}
+trap finish EXIT
+
+# A display of its own: Xvfb picks a free number and writes it once it accepts connections.
+mkfifo "$run/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$run/display" >>"$log" 2>&1 &
+xvfb=$!
+read -r number <"$run/display" || true
+if [ -z "${number:-}" ] || ! xdpyinfo -display ":$number" >/dev/null 2>&1; then
+  say "the virtual display did not start; see $log" >&2
+  exit 1
+fi
+export DISPLAY=":$number"
+
+# A new prefix is made while the program builds.
+making=""
+if [ ! -f "$WINEPREFIX/.morven-run-ready" ]; then
+  say "making the Wine prefix $WINEPREFIX (once)"
+  (
+    rm -rf "$WINEPREFIX"
+    wineboot -i
+    wineserver -w
+    # Wine's own dialog font has no Japanese glyphs: link it to the IPA fonts. Wine's own
+    # desktop window draws the title bars that a missing window manager would.
+    wine regedit /S "$(winepath -w "$here/scripts/wine-japanese-fonts.reg")"
+    wine regedit /S "$(winepath -w "$here/scripts/wine-desktop.reg")"
+    wineserver -w
+    touch "$WINEPREFIX/.morven-run-ready"
+  ) </dev/null >>"$log" 2>&1 &
+  making=$!
 fi
 
-if [ ! -f "$WINEPREFIX/.morven-ready" ]; then
-  wineboot -i >/dev/null 2>&1 || true
-  # Wine's own dialog font has no Japanese glyphs: link it to the IPA fonts.
-  wine regedit "$here/scripts/wine-japanese-fonts.reg" >/dev/null 2>&1
-  wineserver -w
-  touch "$WINEPREFIX/.morven-ready"
+# The build shares build/ with test.sh, which holds the same lock while it runs.
+build_lock="$here/build/.build.lock"
+flock -n "$build_lock" true || say "waiting for another build of this checkout to end"
+[ -f "$here/build/win64/CMakeCache.txt" ] || say "building the program (once)"
+if ! flock -o "$build_lock" bash -c 'cd "$1" && { [ -f build/win64/CMakeCache.txt ] || cmake --preset win64; } &&
+    cmake --build --preset win64 --target morven morven_watch' _ "$here" >"$run/build.log" 2>&1; then
+  tail -n 30 "$run/build.log" >&2
+  say "the build failed; see $run/build.log" >&2
+  exit 1
 fi
+if [ -n "$making" ] && ! wait "$making"; then
+  say "the Wine prefix could not be made; see $log" >&2
+  exit 1
+fi
+wineserver -w 2>>"$log"  # the prefix's own server is done
 
-args=()
+# The drop: Windows paths of the files, as Wine's drive Z: shows the Unix root.
+paths=()
 for f in "$@"; do
-  [ -e "$f" ] || { echo "morven.sh: no such file: $f" >&2; }
-  args+=("$(winepath -w "$(realpath -m "$f")" 2>/dev/null)")
+  [ -e "$f" ] || say "no such file: $f (passed on as it is)"
+  case "$f" in *' '*) say "\"$f\" holds a space: the program reads it as two paths, as from a drop";; esac
+  full=$(realpath -m -- "$f")
+  paths+=("Z:${full//\//\\}")
 done
 
-if [ -n "$virtual" ]; then
-  # Wine's own desktop window draws the title bars that a missing window manager would.
-  wine explorer /desktop=MORVEN,1280x800 "$here/build/win64/morven.exe" "${args[@]}" &
+if [ ${#paths[@]} -eq 0 ]; then
+  say "starting the program without files"
 else
-  wine "$here/build/win64/morven.exe" "${args[@]}" &
+  say "dropping ${#paths[@]} file(s) on the program"
 fi
-pid=$!
+say "pictures and Wine's messages: $run/"
 
-if [ -n "$virtual" ]; then
-  # Nobody can see the virtual display: whenever the program waits in a window, keep a picture
-  # of it and press Enter (the window's default answer), and say so.
-  n=0
-  while kill -0 "$pid" 2>/dev/null; do
-    sleep 3
-    kill -0 "$pid" 2>/dev/null || break
-    n=$((n + 1))
-    shot="$here/build/morven-screen-$n.png"
-    import -display "$DISPLAY" -window root "$shot" 2>/dev/null &&
-      echo "morven.sh: the program waits in a window; picture: $shot; pressing Enter." >&2
-    xdotool key --clearmodifiers Return 2>/dev/null || true
-  done
+# The watcher starts the program and answers its boxes; pictures are taken here, on request.
+program="Z:${here//\//\\}\\build\\win64\\morven.exe"
+coproc watch { exec wine "$here/build/win64/scripts/runner/morven_watch.exe" "${ok[@]}" "$program" "${paths[@]}" 2>>"$log"; }
+watch_pid=$watch_PID
+exec 5<&"${watch[0]}" 6>&"${watch[1]}"
+code=""
+while IFS= read -r line <&5; do
+  line=${line%$'\r'}
+  case "$line" in
+    "@picture "*)
+      shot="$run/${line#@picture }.png"
+      import -display "$DISPLAY" -window root "$shot" 2>>"$log" || shot=""
+      printf '%s\n' "$shot" >&6
+      ;;
+    "@exit "*) code=${line#@exit } ;;
+    *) printf '%s\n' "$line" ;;
+  esac
+done
+status=0
+wait "$watch_pid" || status=$?
+watch_pid=""
+if [ -z "$code" ]; then
+  say "the watcher ended without the program's exit code (status $status); see $log" >&2
+  exit "$((status == 0 ? 1 : status))"
 fi
-wait "$pid" || true
-[ -z "$virtual" ] || { wineserver -k 2>/dev/null || true; kill "$virtual" 2>/dev/null || true; }
+say "morven.exe ended with exit code $code"
+exit "$code"

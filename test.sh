@@ -4,6 +4,13 @@
 # 150 % scaling. Installs what is missing.
 set -uo pipefail
 cd "$(dirname "$0")"
+# One run at a time per checkout: its builds and Wine prefixes under build/ are shared with
+# morven.sh, which takes the same lock for its build. flock holds it, not the programs started.
+mkdir -p build
+if [ -z "${MORVEN_BUILD_LOCKED:-}" ]; then
+  flock -n build/.build.lock true || echo "test.sh: waiting for another build of this checkout to end" >&2
+  MORVEN_BUILD_LOCKED=1 exec flock -o build/.build.lock bash "$PWD/$(basename "$0")" "$@"
+fi
 bash scripts/setup-debian.sh || exit 1
 
 failed=0

@@ -6,9 +6,14 @@ set -euo pipefail
 packages=(cmake make g++ mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
           wine wine64 wine32:i386 xvfb xauth googletest locales imagemagick x11-utils xdotool fonts-ipafont-gothic fonts-ipafont-mincho)
 
+# One query for all of them: a run of morven.sh asks every time.
+installed=$(dpkg-query -W -f='${Package}:${Architecture} ${Status}\n' "${packages[@]%%:*}" 2>/dev/null |
+            sed -n 's/ install ok installed$//p') || true
+native=$(dpkg --print-architecture)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  case "$p" in *:*) wanted=$p ;; *) wanted="$p:$native" ;; esac
+  grep -qx -e "$wanted" -e "$p:all" <<<"$installed" || missing+=("$p")
 done
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386

@@ -1,0 +1,198 @@
+// morven_watch.exe: the Windows half of morven.sh. It starts morven.exe with the given paths as
+// a drop on its icon would (joined by single spaces), and stands in for a user who only answers
+// message boxes: each box is read, described on the standard output, pictured and answered with
+// its default button. The settings window is pictured and closed with its Cancel button (with OK
+// when asked to, or when Cancel is disabled and OK is the only way out); no other control of the
+// program is ever touched, the progress window included. Ends with the program's exit code.
+//
+// Usage: morven_watch.exe [--ok] PROGRAM [PATH...]
+//
+// Pictures are taken by morven.sh, which sees the X display: the line "@picture NAME" asks for
+// one, and the answer on the standard input is the picture's path (empty when none was taken).
+// Every other line is meant for the user. Output is UTF-8.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+using namespace morven::e2e;
+
+constexpr wchar_t kSettingsClass[] = L"MORVEN_Form1";
+constexpr wchar_t kBoxClass[] = L"#32770";
+constexpr wchar_t kCancelCaption[] = L"ｷｬﾝｾﾙ";
+constexpr wchar_t kOkCaption[] = L"OK";
+
+void SayBytes(std::string bytes) {
+  bytes += "\n";
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+            nullptr);
+}
+
+void Say(const std::wstring& line) { SayBytes(Utf8(line)); }
+
+std::wstring ReadLine() {
+  std::string bytes;
+  char c = 0;
+  DWORD got = 0;
+  while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &c, 1, &got, nullptr) && got == 1 && c != '\n') {
+    bytes.push_back(c);
+  }
+  int size = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  std::wstring text(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), size);
+  return text;
+}
+
+// A button's caption as the user reads it: without the access-key ampersands.
+std::wstring Shown(std::wstring caption) {
+  caption.erase(std::remove(caption.begin(), caption.end(), L'&'), caption.end());
+  return caption;
+}
+
+// Has window painted itself and its controls, and handed the pixels to the display, before the
+// picture is taken. The window's thread must be pumping messages: a box or a modal window.
+void Settle(HWND window) {
+  Ask(window, WM_NULL, 0, 0);  // throws rather than hang when the thread does not answer
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN |
+                                             RDW_UPDATENOW);
+  // Answered once the thread is back in its message loop, where Wine flushes what was painted.
+  Ask(window, WM_NULL, 0, 0);
+}
+
+std::wstring Picture(HWND window, const std::wstring& name) {
+  Settle(window);
+  Say(L"@picture " + name);
+  return ReadLine();
+}
+
+std::wstring Numbered(int serial, const wchar_t* what) {
+  wchar_t prefix[8];
+  swprintf(prefix, 8, L"%02d-", serial);
+  return prefix + std::wstring(what);
+}
+
+void SayPicture(const std::wstring& path) {
+  Say(L"  picture: " + (path.empty() ? std::wstring(L"none (it could not be taken)") : path));
+}
+
+void AnswerBox(const Child& child, int serial) {
+  MessageBoxView box = WaitForMessageBox(child);
+  Say(L"message box \"" + box.title + L"\":");
+  std::wstring text = box.text;
+  for (std::size_t start = 0; start <= text.size();) {
+    std::size_t end = text.find(L'\n', start);
+    if (end == std::wstring::npos) end = text.size();
+    std::wstring line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == L'\r') line.pop_back();
+    Say(L"    " + line);
+    start = end + 1;
+  }
+  // In the order the user reads them, from the left.
+  std::vector<BoxButton> buttons = box.buttons;
+  std::sort(buttons.begin(), buttons.end(), [](const BoxButton& a, const BoxButton& b) {
+    RECT ra{}, rb{};
+    GetWindowRect(a.hwnd, &ra);
+    GetWindowRect(b.hwnd, &rb);
+    return ra.left < rb.left;
+  });
+  std::wstring names;
+  for (const BoxButton& button : buttons) names += L" [" + Shown(button.text) + L"]";
+  Say(L"  buttons:" + names);
+  SayPicture(Picture(box.hwnd, Numbered(serial, L"message-box")));
+  // The default button is the one Enter presses; a box without one gets its first.
+  const BoxButton* chosen = buttons.empty() ? nullptr : &buttons.front();
+  for (const BoxButton& button : buttons) {
+    if (button.isDefault) chosen = &button;
+  }
+  if (chosen == nullptr) throw HarnessError(L"the message box has no button");
+  Say(L"  answer: " + Shown(chosen->text) + (chosen->isDefault ? L" (its default)" : L""));
+  Answer(box, chosen->id);
+}
+
+HWND ButtonCaptioned(HWND form, const std::wstring& caption) {
+  for (const ChildControl& control : ChildControls(form)) {
+    if (control.visible && ClassOf(control.hwnd) == L"Button" && TextOf(control.hwnd) == caption) {
+      return control.hwnd;
+    }
+  }
+  return nullptr;
+}
+
+void CloseSettings(HWND form, int serial, bool ok, bool gotPaths) {
+  Say(L"the settings window \"" + TextOf(form) + L"\" is shown.");
+  if (gotPaths) {
+    Say(L"  The dropped files are not converted: the program wants its settings confirmed first.");
+  }
+  SayPicture(Picture(form, Numbered(serial, L"settings-window")));
+  HWND cancel = ButtonCaptioned(form, kCancelCaption);
+  HWND press = nullptr;
+  if (!ok && cancel != nullptr && IsWindowEnabled(cancel)) {
+    press = cancel;
+    Say(L"  closing it with " + std::wstring(kCancelCaption) + L" (Cancel): nothing is saved.");
+  } else {
+    press = ButtonCaptioned(form, kOkCaption);
+    Say(ok ? L"  closing it with OK, as asked: changed settings are saved."
+           : L"  its Cancel button is disabled: closing it with OK, which saves the settings.");
+  }
+  if (press == nullptr) throw HarnessError(L"the settings window has no such button");
+  Click(press);
+}
+
+int Run(bool ok, const std::wstring& program, const std::vector<std::wstring>& paths) {
+  std::wstring arguments;
+  for (const std::wstring& path : paths) arguments += (arguments.empty() ? L"" : L" ") + path;
+  wchar_t here[MAX_PATH + 1] = {};
+  GetCurrentDirectoryW(MAX_PATH + 1, here);
+  Child child(program, arguments, here, {});
+
+  int serial = 0;
+  std::set<HWND> closedSettings;  // pressed already: it may stay up while a box asks something
+  for (;;) {
+    bool ended = !child.Running();  // read before the windows, so none shown last is missed
+    for (const WindowInfo& window : TopWindows(child.Id())) {
+      if (!window.visible) continue;
+      if (window.className == kBoxClass) {
+        AnswerBox(child, ++serial);
+        break;  // the windows have changed
+      }
+      if (window.className == kSettingsClass && closedSettings.insert(window.hwnd).second) {
+        CloseSettings(window.hwnd, ++serial, ok, !paths.empty());
+        break;
+      }
+    }
+    if (ended) break;
+    Sleep(kPollMs);
+  }
+  return static_cast<int>(child.ExitCode());
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  // Window geometry in real pixels: the buttons are ordered by where they stand.
+  SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  std::vector<std::wstring> args(argv + 1, argv + argc);
+  bool ok = !args.empty() && args.front() == L"--ok";
+  if (ok) args.erase(args.begin());
+  if (args.empty()) {
+    Say(L"usage: morven_watch.exe [--ok] PROGRAM [PATH...]");
+    return 2;
+  }
+  try {
+    int code = Run(ok, args.front(), {args.begin() + 1, args.end()});
+    Say(L"@exit " + std::to_wstring(code));
+    return code;
+  } catch (const HarnessError& error) {
+    SayBytes(std::string("morven_watch: ") + error.what());
+    return 125;
+  }
+}
