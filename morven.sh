@@ -58,7 +58,8 @@ export DISPLAY=":$number"
 
 # A new prefix is made while the program builds.
 making=""
-if [ ! -f "$WINEPREFIX/.morven-run-ready" ]; then
+stamp="$(cat "$here"/scripts/wine-{japanese-fonts,desktop}.reg | sha1sum | cut -c1-12)"
+if [ "$(cat "$WINEPREFIX/.morven-ready" 2>/dev/null)" != "$stamp" ]; then
   say "making the Wine prefix $WINEPREFIX (once)"
   (
     rm -rf "$WINEPREFIX"
@@ -69,7 +70,7 @@ if [ ! -f "$WINEPREFIX/.morven-run-ready" ]; then
     wine regedit /S "$(winepath -w "$here/scripts/wine-japanese-fonts.reg")"
     wine regedit /S "$(winepath -w "$here/scripts/wine-desktop.reg")"
     wineserver -w
-    touch "$WINEPREFIX/.morven-run-ready"
+    printf '%s\n' "$stamp" >"$WINEPREFIX/.morven-ready"
   ) </dev/null >>"$log" 2>&1 &
   making=$!
 fi

@@ -44,7 +44,7 @@ if [ -x build/win64/tests/win32_tests.exe ] && [ -x build/win64/tests/e2e_tests.
   scaled="$PWD/build/wineprefix-150"
   MORVEN_WINEPREFIX="$scaled" MORVEN_WINE_DPI=144 bash scripts/wine-prefix.sh start
   step env MORVEN_WINEPREFIX="$scaled" tests/support/wine-run build/win64/tests/win32_tests.exe \
-    --gtest_filter='FormWindow*'
+    --gtest_filter='FormWindow*:DefaultFont*'
   step env MORVEN_WINEPREFIX="$scaled" MORVEN_EXE="$PWD/build/win64/morven.exe" \
     tests/support/wine-run build/win64/tests/e2e_tests.exe --gtest_filter='*ProgressWindow*'
   MORVEN_WINEPREFIX="$scaled" bash scripts/wine-prefix.sh stop

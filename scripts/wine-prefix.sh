@@ -10,7 +10,10 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8
 case "${1:-start}" in
   start)
     mkdir -p "$(dirname "$WINEPREFIX")"
-    if [ ! -f "$WINEPREFIX/.morven-ready" ]; then
+    # What the prefix is made of; one made otherwise is made again.
+    stamp="fonts $(sha1sum <"$here/scripts/wine-japanese-fonts.reg" | cut -c1-12)"
+    stamp+=" dpi ${MORVEN_WINE_DPI:-96} display ${MORVEN_WINE_DISPLAY:+yes}"
+    if [ "$(cat "$WINEPREFIX/.morven-ready" 2>/dev/null)" != "$stamp" ]; then
       rm -rf "$WINEPREFIX"
       wineboot -i </dev/null >/dev/null 2>&1 || true
       wineserver -w
@@ -18,13 +21,15 @@ case "${1:-start}" in
       if [ -z "${MORVEN_WINE_DISPLAY:-}" ]; then
         wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
       fi
+      # The fonts that morven.sh's prefix has: Wine's own dialog font has no Japanese glyphs.
+      wine regedit /S "$(winepath -w "$here/scripts/wine-japanese-fonts.reg")" </dev/null >/dev/null 2>&1
       # A prefix at another scaling (144 dots per inch is 150 %).
       if [ -n "${MORVEN_WINE_DPI:-}" ]; then
         wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$MORVEN_WINE_DPI" /f \
           </dev/null >/dev/null 2>&1
       fi
       wineserver -w
-      touch "$WINEPREFIX/.morven-ready"
+      printf '%s\n' "$stamp" >"$WINEPREFIX/.morven-ready"
     fi
     setsid wineserver -p </dev/null >/dev/null 2>&1 &
     # The first program of a session starts Wine's services, which keep whatever output they

@@ -41,8 +41,9 @@ int CheckState(int value) {
 // The windows were designed for a 9-point font whose line is 12 logical pixels (180 twips): two
 // lines fill the progress window's 375-twip status label, one fills an 18-pixel text box. That is
 // "MS UI Gothic", which every Japanese system has; it is the default font where it is installed.
-// Elsewhere the default is the system's message font, kept to that line height: newer message
-// fonts have taller lines at 9 points (Yu Gothic UI, Segoe UI: 16 pixels) and would be cut off.
+// Elsewhere the default is the system's message font. Either is kept to that line height, as
+// measured: newer message fonts have taller lines at 9 points (Yu Gothic UI, Segoe UI: 16
+// pixels), and so may a font that stands in for the designed face; they would be cut off.
 constexpr int kDesignLinePixels = 12;
 constexpr wchar_t kDesignFace[] = L"MS UI Gothic";
 
@@ -89,7 +90,6 @@ LOGFONTW DefaultFont(UINT dpi) {
     std::copy_n(kDesignFace, std::size(kDesignFace), font.lfFaceName);
     font.lfHeight = -MulDiv(9, static_cast<int>(dpi), 72);
     font.lfCharSet = SHIFTJIS_CHARSET;
-    return font;
   }
   int line = MulDiv(kDesignLinePixels, static_cast<int>(dpi), 96);
   GdiObject<HFONT> probe(CreateFontIndirectW(&font));
