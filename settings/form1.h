@@ -48,6 +48,22 @@ class Form1 : public forms::Form {
   void Drv1_Change();
   void Com1_Click(int index);
 
+  // ---- The close handling and the output folder (form1.cpp) ----
+  // Start-up's drive sync: the drive list onto the drive of the folder list's path. A path that
+  // does not begin with a drive letter and a colon (a network path) leaves the drive list as it is.
+  void SyncDriveToFolder();
+  // Whether the suffix check refuses text: one of the twelve characters of the suffix message, or
+  // a control character.
+  static bool SuffixRefused(const std::wstring& text);
+  static const std::wstring kSuffixMessage;
+
+ private:
+  void ApplySourceFolderToggle();
+  // Set while the drive handler puts the drive list back itself: its own Change then does nothing.
+  bool drivePutBack_ = false;
+
+ public:
+
  protected:
   void Load() override;
   void QueryUnload(bool& cancel, int reason) override;

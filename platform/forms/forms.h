@@ -169,6 +169,9 @@ class DriveList : public Control {
   // The user's choice from the list: shown without a check, so that the Change handler meets an
   // unreachable drive itself (as the list of a real window does).
   void UserSelect(const std::wstring& text);
+  // Shows the drive of text's first two characters again without a check, enabled or not: the way
+  // back from a change that could not be completed. Runs onChange when the drive differs.
+  void ShowUnchecked(const std::wstring& text);
   // Drives to show, as Drive() spells them.
   std::vector<std::wstring> Entries() const;
   std::function<void()> onChange;
@@ -326,6 +329,9 @@ class Form {
     (void)reason;
   }
   virtual void OnUnload() {}
+  // For a window definition: the controls front to back, which is also their tab order. Takes
+  // every control of the form once; called before the form loads.
+  void Arrange(const std::vector<Control*>& order);
   // Left = S\2 - W\2 and Top = S\2 - H\2 - raise, each size rounded to whole twips and each half
   // dropping its remainder before the subtraction.
   void CentreOnScreen(int raise = 0);
