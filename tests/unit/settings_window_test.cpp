@@ -85,9 +85,11 @@ struct Window {
 
   // The close request's outcome.
   enum class End { Terminated, Unloaded, KeptOpen };
+  // The close box is the user's close request; any other reason comes as the program's unload.
   End Close(int reason) {
     try {
-      return form->Unload(reason) ? End::Unloaded : End::KeptOpen;
+      const bool unloaded = reason == forms::kCloseByUser ? form->UserClose() : form->Unload(reason);
+      return unloaded ? End::Unloaded : End::KeptOpen;
     } catch (const ProcessTerminated&) {
       return End::Terminated;
     }
@@ -246,8 +248,8 @@ TEST(SettingsWindowSuffix, ARefusedSuffixMendedThenAccepted) {
 
 TEST(SettingsWindowChanges, EverySettingMarksTheWindowChanged) {
   std::vector<std::pair<std::string, std::function<void(Form1&)>>> cases = {
-      {"typing in the suffix", [](Form1& f) { f.T2.SetText(L"(修正)2"); }},
-      {"another folder", [](Form1& f) { f.Dir1.SetPath(L"C:\\OUT"); }},
+      {"typing in the suffix", [](Form1& f) { f.T2.UserType(L"(修正)2"); }},
+      {"opening another folder", [](Form1& f) { f.Dir1.UserOpen(L"C:\\OUT"); }},
   };
   for (std::size_t i = 0; i < 5; ++i) {
     cases.push_back({"check box " + std::to_string(i), [i](Form1& f) { f.Chk1[i].UserClick(); }});
@@ -556,7 +558,9 @@ TEST(SettingsWindowDefinition, TabOrderFromTheTopDown) {
   // Top to bottom indeed, the right-hand buttons beside the check boxes they stand by.
   EXPECT_TRUE(form.Com1[0].isDefault);
   EXPECT_TRUE(form.Com1[1].isCancel);
-  EXPECT_EQ(form.T2.maxLength, 16);
+  form.Touch();
+  form.T2.UserType(L"(修正)" + std::wstring(20, L'ｱ'));
+  EXPECT_EQ(form.T2.Text(), L"(修正)" + std::wstring(12, L'ｱ'));  // 16 characters, whatever their bytes
   EXPECT_TRUE(form.T1.readOnly);
   EXPECT_FALSE(form.T1.border);
   EXPECT_EQ(form.T1.BackColour(), forms::SystemColour(15));
