@@ -109,13 +109,6 @@ void Form1::Dir1_Change() {
   T1.SetText(Dir1.Path());
 }
 
-void Form1::SyncDriveToFolder() {
-  const std::wstring& path = Dir1.Path();
-  const bool letter = path.size() >= 2 && ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
-  if (!letter || path[1] != L':') return;
-  Drv1.SetDrive(path.substr(0, 2));
-}
-
 namespace {
 
 std::wstring DriveMessage(const std::wstring& candidate) {
@@ -240,8 +233,5 @@ void Form1::QueryUnload(bool& cancel, int reason) {
     cancel = true;
   }
 }
-
-// Saving the settings comes with the settings file.
-void Form1::OnUnload() { services_.Terminate(); }
 
 }  // namespace morven

@@ -9,6 +9,7 @@
 #include "platform/forms/forms.h"
 #include "platform/services.h"
 #include "auxiliary/progress_window.h"
+#include "settings/settings_file.h"
 
 namespace morven {
 
@@ -48,10 +49,21 @@ class Form1 : public forms::Form {
   void Drv1_Change();
   void Com1_Click(int index);
 
+ // ---- The settings file and start-up (settings_file.cpp, batch/startup.cpp) ----
+  // Applies MORVEN.INI to the controls as it reads it; the file is closed on every outcome.
+  // Called by start-up; on a form that is loaded already, for the tests.
+  SettingsRead ReadSettingsFile();
+  // Writes the controls into MORVEN.INI; a failure is reported with the file's path.
+  void WriteSettingsFile();
+  std::wstring SettingsFilePath();
+
+ private:
+  // The window made ready to show: toggle, drive list, centring. With carryOn, a failing step is
+  // skipped and the next one runs.
+  void PrepareSettingsWindow(bool carryOn);
+
+ public:
   // ---- The close handling and the output folder (form1.cpp) ----
-  // Start-up's drive sync: the drive list onto the drive of the folder list's path. A path that
-  // does not begin with a drive letter and a colon (a network path) leaves the drive list as it is.
-  void SyncDriveToFolder();
   // Whether the suffix check refuses text: one of the twelve characters of the suffix message, or
   // a control character.
   static bool SuffixRefused(const std::wstring& text);
@@ -61,8 +73,6 @@ class Form1 : public forms::Form {
   void ApplySourceFolderToggle();
   // Set while the drive handler puts the drive list back itself: its own Change then does nothing.
   bool drivePutBack_ = false;
-
- public:
 
  protected:
   void Load() override;

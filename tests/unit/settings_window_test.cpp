@@ -506,42 +506,6 @@ TEST(SettingsWindowDrive, FirstRunOnAnUnreachableDrive) {
   EXPECT_EQ(form.RestoringDrive, 0);
 }
 
-// ---- the drive sync of start-up ----
-
-// A machine on which one network folder exists, as the Win32 folder list can show one.
-class NetworkMachine : public MemoryMachine {
- public:
-  std::uint32_t Attributes(const std::wstring& path) override {
-    if (path == L"\\\\SERVER\\SHARE\\OUT") return core::kAttrDirectory;
-    return MemoryMachine::Attributes(path);
-  }
-};
-
-TEST(SettingsWindowDrive, DriveSyncFollowsTheFolderOrSkipsANetworkPath) {
-  {
-    MemoryMachine machine;
-    Drives(machine);
-    RecordingSystem system;
-    TestForm1 form(system, machine);
-    form.Touch();
-    form.Dir1.SetPath(L"D:\\WORK");
-    form.SyncDriveToFolder();
-    EXPECT_EQ(form.Drv1.Drive(), L"d: [DATA]");
-    EXPECT_EQ(form.Dir1.Path(), L"D:\\WORK");
-  }
-  {
-    NetworkMachine machine;
-    RecordingSystem system;
-    TestForm1 form(system, machine);
-    form.Touch();
-    form.Dir1.SetPath(L"\\\\SERVER\\SHARE\\OUT");
-    form.SyncDriveToFolder();
-    EXPECT_EQ(form.Drv1.Drive(), L"c:");
-    EXPECT_EQ(form.Dir1.Path(), L"\\\\SERVER\\SHARE\\OUT");
-    EXPECT_TRUE(system.Messages().empty());
-  }
-}
-
 // ---- the window definition ----
 
 TEST(SettingsWindowDefinition, TabOrderFromTheTopDown) {
