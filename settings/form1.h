@@ -62,6 +62,18 @@ class Form1 : public forms::Form {
   // skipped and the next one runs.
   void PrepareSettingsWindow(bool carryOn);
 
+ public:
+  // ---- The close handling and the output folder (form1.cpp) ----
+  // Whether the suffix check refuses text: one of the twelve characters of the suffix message, or
+  // a control character.
+  static bool SuffixRefused(const std::wstring& text);
+  static const std::wstring kSuffixMessage;
+
+ private:
+  void ApplySourceFolderToggle();
+  // Set while the drive handler puts the drive list back itself: its own Change then does nothing.
+  bool drivePutBack_ = false;
+
  protected:
   void Load() override;
   void QueryUnload(bool& cancel, int reason) override;
