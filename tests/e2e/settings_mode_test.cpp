@@ -195,5 +195,47 @@ TEST_F(SettingsModeTest, AChangedSettingIsSavedAndSteersTheNextBatch) {
   ExpectNoLeftovers();
 }
 
+// A folder that code page 932 can't hold is saved as UTF-8 and found again at the next start.
+TEST_F(SettingsModeTest, AFolderOutsideCodePage932SurvivesASaveAndAStart) {
+  const std::wstring out = Folder(L"Jos\u00E9 \u00E5");
+  PutSettings(Settings("0,1,0,1,0", L"(修正)", models_));
+  {
+    auto child = Drop({});
+    SettingsWindow window(*child);
+    window.TypeSuffix(L"_\u00E9");
+    Click(window.ok);
+    child->WaitForExit();
+  }
+  // Written with the old folder, changed by hand to the new one, as UTF-8.
+  const std::string saved = ReadBytes(Ini());
+  ExpectSameBytes(L"MORVEN.INI", "\xEF\xBB\xBF[MORVEN]\r\n2,0,1,0,1,0,\"_\xC3\xA9\",\"" + Utf8(models_) + "\"\r\n", saved);
+  PutSettings("\xEF\xBB\xBF[MORVEN]\r\n2,0,1,0,1,0,\"_\xC3\xA9\",\"" + Utf8(out) + "\"\r\n");
+
+  auto child = Drop({});
+  SettingsWindow window(*child);
+  EXPECT_EQ(TextOf(window.folder), out);
+  EXPECT_EQ(TextOf(window.suffix), L"_\u00E9");
+  EXPECT_TRUE(IsWindowEnabled(window.cancel)) << "the folder was not found again";
+  Click(window.ok);
+  child->WaitForExit();
+  ExpectNoLeftovers();
+}
+
+TEST_F(SettingsModeTest, ASaveThatFailsSaysWhereAndKeepsTheOldFile) {
+  PutSettings(Settings("1,1,0,1,0", L"(修正)", models_));
+  SetAttributes(Ini(), FILE_ATTRIBUTE_READONLY);
+  auto child = Drop({});
+  SettingsWindow window(*child);
+  window.Toggle(1);
+  Click(window.ok);
+
+  MessageBoxView failed = WaitForMessageBox(*child);
+  ExpectBox(failed, L"設定ファイルの作成に失敗しました。\r\n" + Ini(), MB_OK | MB_ICONEXCLAMATION, L"MORVEN");
+  Answer(failed, IDOK);
+  child->WaitForExit();
+  SetAttributes(Ini(), FILE_ATTRIBUTE_NORMAL);
+  ExpectNoLeftovers();
+}
+
 }  // namespace
 }  // namespace morven::e2e
