@@ -130,7 +130,8 @@ HWND ButtonCaptioned(HWND form, const std::wstring& caption) {
 void CloseSettings(HWND form, int serial, bool ok, bool gotPaths) {
   Say(L"the settings window \"" + TextOf(form) + L"\" is shown.");
   if (gotPaths) {
-    Say(L"  The dropped files are not converted: the program wants its settings confirmed first.");
+    Say(L"  The dropped files are not converted: the program wants its settings confirmed first;");
+    Say(L"  run again once they are.");
   }
   SayPicture(Picture(form, Numbered(serial, L"settings-window")));
   HWND cancel = ButtonCaptioned(form, kCancelCaption);
