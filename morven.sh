@@ -89,7 +89,6 @@ if [ -n "$making" ] && ! wait "$making"; then
   say "the Wine prefix could not be made; see $log" >&2
   exit 1
 fi
-wineserver -w 2>>"$log"  # the prefix's own server is done
 
 # The drop: Windows paths of the files, as Wine's drive Z: shows the Unix root.
 paths=()
@@ -117,11 +116,12 @@ while IFS= read -r line <&5; do
   line=${line%$'\r'}
   case "$line" in
     "@picture "*)
-      shot="$run/${line#@picture }.png"
-      import -display "$DISPLAY" -window root "$shot" 2>>"$log" || shot=""
+      read -r _ name area <<<"$line"
+      shot="$run/$name.png"
+      import -display "$DISPLAY" -window root -crop "$area" +repage "$shot" 2>>"$log" || shot=""
       printf '%s\n' "$shot" >&6
       ;;
-    "@exit "*) code=${line#@exit } ;;
+    "@exit "*) code=${line#@exit }; break ;;  # Wine's services may hold the pipe open
     *) printf '%s\n' "$line" ;;
   esac
 done

@@ -7,8 +7,9 @@
 //
 // Usage: morven_watch.exe [--ok] PROGRAM [PATH...]
 //
-// Pictures are taken by morven.sh, which sees the X display: the line "@picture NAME" asks for
-// one, and the answer on the standard input is the picture's path (empty when none was taken).
+// Pictures are taken by morven.sh, which sees the X display: the line "@picture NAME WxH+X+Y"
+// asks for one of that part of the display, and the answer on the standard input is the
+// picture's path (empty when none was taken).
 // Every other line is meant for the user. Output is UTF-8.
 #include <windows.h>
 
@@ -70,7 +71,11 @@ void Settle(HWND window) {
 
 std::wstring Picture(HWND window, const std::wstring& name) {
   Settle(window);
-  Say(L"@picture " + name);
+  // Where the window lies on the display: Wine's desktop window covers it from its top left.
+  RECT r{};
+  GetWindowRect(window, &r);
+  Say(L"@picture " + name + L" " + std::to_wstring(r.right - r.left) + L"x" +
+      std::to_wstring(r.bottom - r.top) + L"+" + std::to_wstring(r.left) + L"+" + std::to_wstring(r.top));
   return ReadLine();
 }
 
