@@ -164,16 +164,22 @@ int Run(bool ok, const std::wstring& program, const std::vector<std::wstring>& p
   std::set<HWND> closedSettings;  // pressed already: it may stay up while a box asks something
   for (;;) {
     bool ended = !child.Running();  // read before the windows, so none shown last is missed
-    for (const WindowInfo& window : TopWindows(child.Id())) {
-      if (!window.visible) continue;
-      if (window.className == kBoxClass) {
-        AnswerBox(child, ++serial);
-        break;  // the windows have changed
-      }
-      if (window.className == kSettingsClass && closedSettings.insert(window.hwnd).second) {
-        CloseSettings(window.hwnd, ++serial, ok, !paths.empty());
-        break;
-      }
+    std::vector<WindowInfo> windows = TopWindows(child.Id());
+    auto shown = [&](const wchar_t* className) {
+      return std::find_if(windows.begin(), windows.end(), [&](const WindowInfo& window) {
+        return window.visible && window.className == className;
+      });
+    };
+    if (shown(kBoxClass) != windows.end()) {
+      AnswerBox(child, ++serial);
+      continue;  // the windows have changed
+    }
+    // Only while the user could press its buttons: a box over it disables it.
+    auto settings = shown(kSettingsClass);
+    if (settings != windows.end() && IsWindowEnabled(settings->hwnd) &&
+        closedSettings.insert(settings->hwnd).second) {
+      CloseSettings(settings->hwnd, ++serial, ok, !paths.empty());
+      continue;
     }
     if (ended) break;
     Sleep(kPollMs);
