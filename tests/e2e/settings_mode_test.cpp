@@ -197,24 +197,26 @@ TEST_F(SettingsModeTest, AChangedSettingIsSavedAndSteersTheNextBatch) {
 
 // A folder that code page 932 can't hold is saved as UTF-8 and found again at the next start.
 TEST_F(SettingsModeTest, AFolderOutsideCodePage932SurvivesASaveAndAStart) {
-  const std::wstring out = Folder(L"Jos\u00E9 \u00E5");
+  const std::wstring out = Folder(L"Jos\u00E9 \u00E5 \U0001F600");
   PutSettings(Settings("0,1,0,1,0", L"(修正)", models_));
   {
     auto child = Drop({});
     SettingsWindow window(*child);
-    window.TypeSuffix(L"_\u00E9");
+    window.TypeSuffix(L"_\u00E9\U0001F600");
     Click(window.ok);
     child->WaitForExit();
   }
-  // Written with the old folder, changed by hand to the new one, as UTF-8.
-  const std::string saved = ReadBytes(Ini());
-  ExpectSameBytes(L"MORVEN.INI", "\xEF\xBB\xBF[MORVEN]\r\n2,0,1,0,1,0,\"_\xC3\xA9\",\"" + Utf8(models_) + "\"\r\n", saved);
-  PutSettings("\xEF\xBB\xBF[MORVEN]\r\n2,0,1,0,1,0,\"_\xC3\xA9\",\"" + Utf8(out) + "\"\r\n");
+  // The suffix made the file UTF-8; then the folder is changed by hand to one the code page lacks.
+  const auto utf8File = [](const std::wstring& folder) {
+    return "\xEF\xBB\xBF[MORVEN]\r\n2,0,1,0,1,0,\"_\xC3\xA9\xF0\x9F\x98\x80\",\"" + Utf8(folder) + "\"\r\n";
+  };
+  ExpectSameBytes(L"MORVEN.INI", utf8File(models_), ReadBytes(Ini()));
+  PutSettings(utf8File(out));
 
   auto child = Drop({});
   SettingsWindow window(*child);
   EXPECT_EQ(TextOf(window.folder), out);
-  EXPECT_EQ(TextOf(window.suffix), L"_\u00E9");
+  EXPECT_EQ(TextOf(window.suffix), L"_\u00E9\U0001F600");
   EXPECT_TRUE(IsWindowEnabled(window.cancel)) << "the folder was not found again";
   Click(window.ok);
   child->WaitForExit();
