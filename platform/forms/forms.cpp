@@ -5,6 +5,7 @@
 #include <cwctype>
 
 #include "core/failure.h"
+#include "core/paths.h"
 
 namespace morven::forms {
 namespace {
@@ -14,13 +15,6 @@ std::wstring LowerAscii(std::wstring text) {
     if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
   }
   return text;
-}
-
-// A folder path without a trailing backslash, but for a drive root, which keeps it ("C:\").
-std::wstring NormaliseFolder(std::wstring path) {
-  while (path.size() > 3 && path.back() == L'\\') path.pop_back();
-  if (path.size() == 2 && path[1] == L':') path += L'\\';
-  return path;
 }
 
 bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
@@ -183,7 +177,8 @@ void CommandButton::Press() {
 DriveList::DriveList(Form& owner, std::wstring name, Bounds bounds, platform::Services& services)
     : Control(owner, ControlKind::DriveList, std::move(name), -1, bounds), services_(services) {
   std::wstring current = services_.CurrentFolder();
-  drive_ = Spell(current.size() >= 2 && current[1] == L':' ? current.substr(0, 2) : L"c:");
+  std::wstring root = DriveRoot(current);
+  drive_ = Spell(root.empty() ? L"c:" : root.substr(0, 2));
 }
 
 std::wstring DriveList::Spell(const std::wstring& drive) const {
@@ -195,7 +190,7 @@ std::wstring DriveList::Spell(const std::wstring& drive) const {
 
 void DriveList::SetDrive(const std::wstring& text) {
   Touch();
-  if (text.size() < 2 || text[1] != L':') throw Failure(kErrorInvalidDrive, L"select drive", text);
+  if (DriveRoot(text).empty()) throw Failure(kErrorInvalidDrive, L"select drive", text);
   std::wstring drive = LowerAscii(text.substr(0, 2));
   services_.CheckDrive(drive);
   std::wstring spelled = Spell(drive);
@@ -226,7 +221,7 @@ std::vector<std::wstring> DriveList::Entries() const {
 FolderList::FolderList(Form& owner, std::wstring name, Bounds bounds, platform::Services& services)
     : Control(owner, ControlKind::FolderList, std::move(name), -1, bounds),
       services_(services),
-      path_(NormaliseFolder(services.CurrentFolder())) {}
+      path_(FolderForm(services.CurrentFolder())) {}
 
 void FolderList::SetPath(const std::wstring& path) {
   Touch();
@@ -247,12 +242,12 @@ void FolderList::UserOpen(const std::wstring& path) {
 }
 
 std::wstring FolderList::Resolve(const std::wstring& path) {
-  if (path.size() == 2 && path[1] == L':') {
+  if (IsBareDrive(path)) {
     // A bare drive keeps the folder shown when it is on that drive.
     if (LowerAscii(path) == LowerAscii(path_.substr(0, 2))) return path_;
-    return NormaliseFolder(services_.FolderOfDrive(path));
+    return FolderForm(services_.FolderOfDrive(path));
   }
-  std::wstring target = NormaliseFolder(path);
+  std::wstring target = FolderForm(path);
   if ((services_.Attributes(target) & core::kAttrDirectory) == 0) {
     throw Failure(kErrorPathNotFound, L"set folder list path", path);
   }
