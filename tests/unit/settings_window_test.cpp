@@ -50,7 +50,7 @@ class RecordingSystem : public ScriptedSystem {
  public:
   std::vector<Change> changes;
   std::unique_ptr<forms::FormPeer> CreatePeer(forms::Form& form) override {
-    if (form.Style().windowClass != L"MORVEN_Form1") return nullptr;
+    if (form.Style().name != L"Form1") return nullptr;
     return std::make_unique<RecordingPeer>(changes);
   }
 };
