@@ -396,7 +396,7 @@ void Form::Arrange(const std::vector<Control*>& order) {
   std::sort(sorted.begin(), sorted.end());
   std::sort(current.begin(), current.end());
   if (loaded_ || sorted != current || std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {
-    throw Failure(kErrorInvalidParameter, L"arrange controls", style_.windowClass);
+    throw Failure(kErrorInvalidParameter, L"arrange controls", style_.name);
   }
   controls_ = order;
 }
