@@ -9,7 +9,7 @@ namespace {
 
 forms::FormStyle Form1Style() {
   forms::FormStyle style;
-  style.windowClass = L"MORVEN_Form1";
+  style.name = L"Form1";
   style.caption = L"MORVENの設定";
   style.clientWidth = 4230;
   style.clientHeight = 4455;
@@ -70,7 +70,7 @@ Form1::Form1(forms::WindowSystem& system, platform::Services& services)
   T2.maxLength = 16;
   T1.readOnly = true;
   T1.border = false;
-  T1.DesignBackColour(forms::SystemColour(15));  // COLOR_BTNFACE, as the window's face
+  T1.DesignBackColour(forms::kColourButtonFace);  // as the window's face
   for (int i = 0; i < static_cast<int>(Chk1.size()); ++i) {
     Chk1[static_cast<std::size_t>(i)].onClick = [this, i] { Chk1_Click(i); };
   }
@@ -81,8 +81,11 @@ Form1::Form1(forms::WindowSystem& system, platform::Services& services)
   Dir1.onChange = [this] { Dir1_Change(); };
   Drv1.onChange = [this] { Drv1_Change(); };
   // Front to back and in tab order: from the top of the window to its buttons at the bottom.
-  Arrange({&Chk1[1], &Chk1[2], &Chk1[3], &Chk1[4], &Com1[2], &Com1[3], &L1[0], &T2, &L1[1], &T1, &Drv1,
+  // The drive list lies over T1's lowest pixels: it goes in front, and T1, which shows what the
+  // lists hold, is no tab stop.
+  Arrange({&Chk1[1], &Chk1[2], &Chk1[3], &Chk1[4], &Com1[2], &Com1[3], &L1[0], &T2, &L1[1], &Drv1, &T1,
            &Dir1, &Chk1[0], &Com1[0], &Com1[1]});
+  T1.tabStop = false;
 }
 
 void Form1::Chk1_Click(int index) {
