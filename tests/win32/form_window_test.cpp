@@ -302,6 +302,11 @@ TEST_F(FormWindowTest, FrameStylesFollowTheFormStyle) {
     float dpi = static_cast<float>(form.Dpi());
     EXPECT_FLOAT_EQ(form.Width(), static_cast<float>(outer.right - outer.left) * 1440.0f / dpi);
     EXPECT_FLOAT_EQ(form.Height(), static_cast<float>(outer.bottom - outer.top) * 1440.0f / dpi);
+    // What the window system tells a form without a window is that same frame.
+    if (form.Dpi() == system_.ScreenDpi()) {
+      EXPECT_FLOAT_EQ(system_.HeadlessOuterSize(style).width, form.Width());
+      EXPECT_FLOAT_EQ(system_.HeadlessOuterSize(style).height, form.Height());
+    }
   }
 }
 
