@@ -18,7 +18,7 @@ using forms::Bounds;
 
 forms::FormStyle FontStyle() {
   forms::FormStyle style;
-  style.windowClass = L"MORVEN_FontTest";
+  style.name = L"FontTest";
   style.caption = L"Font test";
   style.clientWidth = 3840;
   style.clientHeight = 1215;
