@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake make g++ mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-          wine wine64 wine32:i386 xvfb xauth googletest locales imagemagick x11-utils xdotool fonts-ipafont-gothic fonts-ipafont-mincho)
+          wine wine64 wine32:i386 xvfb xauth googletest locales imagemagick x11-utils xdotool fonts-ipafont-gothic fonts-ipafont-mincho
+          python3-ezdxf assimp-utils librecad-data assimp-testmodels openscad-testing-data)
 
 missing=()
 for p in "${packages[@]}"; do
