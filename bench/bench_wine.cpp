@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -178,7 +179,7 @@ class QuietProgress : public morven::core::ProgressOps {
 // services: the cut into the temporary file, its copy to the output name, the deletion of the
 // temporary file. Each part's seconds.
 struct Passes {
-  double cut = 0, copy = 0, remove = 0;
+  double cut = 0, copy = 0, remove = 0, streamCopy = 0;
 };
 
 Passes TimedPasses(const std::wstring& from, const std::wstring& temp, const std::wstring& output) {
@@ -195,6 +196,17 @@ Passes TimedPasses(const std::wstring& from, const std::wstring& temp, const std
   start = Clock::now();
   services.DeleteFile(temp);
   passes.remove = Seconds(start);
+  // The contender of the cut: the same streams and block, nothing done to the bytes.
+  start = Clock::now();
+  {
+    std::unique_ptr<morven::core::ByteSource> in = services.OpenRead(from);
+    std::unique_ptr<morven::core::ByteSink> out = services.OpenWrite(temp);
+    std::unique_ptr<char[]> block(new char[morven::core::kCutBlock]);
+    for (std::size_t n; (n = in->Read(block.get(), morven::core::kCutBlock)) != 0;) out->Write(block.get(), n);
+    out->Close();
+  }
+  passes.streamCopy = Seconds(start);
+  DeleteFileW(temp.c_str());
   DeleteFileW(output.c_str());
   return passes;
 }
@@ -213,7 +225,7 @@ int Convert(const std::wstring& morven, const std::wstring& source, int rounds) 
   const std::wstring copy = source + L".copy";
   DeleteFileW(OutputOf(source).c_str());
   RunMorven(installation, {source});  // warms the caches and Wine
-  std::vector<double> run, report, copies, peaks, idle, cuts, passCopies, removes;
+  std::vector<double> run, report, copies, peaks, idle, cuts, passCopies, removes, streamCopies;
   for (int round = 0; round < rounds; ++round) {
     const RunFigures figures = RunMorven(installation, {source});
     run.push_back(figures.seconds);
@@ -226,6 +238,7 @@ int Convert(const std::wstring& morven, const std::wstring& source, int rounds) 
     cuts.push_back(passes.cut);
     passCopies.push_back(passes.copy);
     removes.push_back(passes.remove);
+    streamCopies.push_back(passes.streamCopy);
   }
   std::wprintf(L"\n%ls, %.1f MB\n", source.c_str(), static_cast<double>(SizeOf(source)) / 1e6);
   PrintSpreadHeader("under Wine: the whole conversion by morven.exe against one CopyFileW", run.size());
@@ -238,7 +251,9 @@ int Convert(const std::wstring& morven, const std::wstring& source, int rounds) 
   PrintSpread("in this process: its cut", cuts, "s");
   PrintSpread("in this process: its copy", passCopies, "s");
   PrintSpread("in this process: its deletion", removes, "s");
+  PrintSpread("in this process: a plain stream copy", streamCopies, "s");
   PrintSpread("its cut / CopyFileW", Ratios(cuts, copies), "x");
+  PrintSpread("its cut / the plain stream copy", Ratios(cuts, streamCopies), "x");
   return 0;
 }
 
