@@ -394,12 +394,19 @@ void FormWindow::PlaceControl(Slot& slot) {
       // The window's height includes the drop-down; the closed field takes the designed height.
       int row = static_cast<int>(SendMessageW(slot.hwnd, CB_GETITEMHEIGHT, 0, 0));
       MoveWindow(slot.hwnd, r.left, r.top, width, height + kDropRows * std::max(row, 1), TRUE);
-      int field = static_cast<int>(SendMessageW(slot.hwnd, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
-      RECT closed{};
-      GetWindowRect(slot.hwnd, &closed);
-      int grow = height - (closed.bottom - closed.top);
-      if (grow != 0 && field + grow > 0) {
-        SendMessageW(slot.hwnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field + grow);
+      // The window is the field and a frame; what a set height becomes differs (Wine adds its
+      // padding to it): correct by what the window measures after each try.
+      auto closedHeight = [&] {
+        RECT closed{};
+        GetWindowRect(slot.hwnd, &closed);
+        return static_cast<int>(closed.bottom - closed.top);
+      };
+      int ask = static_cast<int>(SendMessageW(slot.hwnd, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+      for (int attempt = 0; attempt < 3; ++attempt) {
+        int off = height - closedHeight();
+        if (off == 0 || ask + off <= 0) break;
+        ask += off;
+        SendMessageW(slot.hwnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), ask);
       }
       return;
     }
