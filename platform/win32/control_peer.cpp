@@ -5,6 +5,8 @@
 #include <iterator>
 #include <vector>
 
+#include <commctrl.h>
+
 #include "platform/win32/win32_failure.h"
 #include "platform/win32/window_system.h"
 
@@ -385,7 +387,11 @@ class FolderListPeer final : public ControlPeer {
     MakeWindow(L"LISTBOX", L"",
                WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
                WS_EX_CLIENTEDGE, id);
+    SetWindowSubclass(hwnd_, &FolderListPeer::Keys, 0, reinterpret_cast<DWORD_PTR>(this));
     Writing([this] { FillFolders(); });
+  }
+  ~FolderListPeer() override {
+    if (hwnd_ != nullptr) RemoveWindowSubclass(hwnd_, &FolderListPeer::Keys, 0);
   }
   void MeasureItem(MEASUREITEMSTRUCT& item) override { item.itemHeight = static_cast<UINT>(host_.Scale(kGlyphSize)); }
   void DrawItem(const DRAWITEMSTRUCT& item) override;
@@ -393,11 +399,47 @@ class FolderListPeer final : public ControlPeer {
  private:
   void WriteContent() override { FillFolders(); }
   void OnNotify(int code) override {
-    if (code != LBN_DBLCLK) return;
+    if (code == LBN_DBLCLK) OpenSelected();
+  }
+  // The row the selection is on, unless it is the folder shown.
+  const forms::FolderList::Entry* SelectedOther() const {
     int index = static_cast<int>(SendMessageW(hwnd_, LB_GETCURSEL, 0, 0));
-    if (index < 0 || index >= static_cast<int>(rows_.size())) return;
-    std::wstring path = rows_[static_cast<std::size_t>(index)].path;
-    list_.UserOpen(path);
+    if (index < 0 || index >= static_cast<int>(rows_.size())) return nullptr;
+    const auto& row = rows_[static_cast<std::size_t>(index)];
+    return row.path == list_.Path() ? nullptr : &row;
+  }
+  void OpenSelected() {
+    if (const auto* row = SelectedOther()) {
+      std::wstring path = row->path;
+      list_.UserOpen(path);
+    }
+  }
+  // Enter opens the folder the arrow keys chose, as a double-click does; on the folder shown it
+  // is the dialog's Enter, the default button.
+  static LRESULT CALLBACK Keys(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+    auto* peer = reinterpret_cast<FolderListPeer*>(data);
+    switch (message) {
+      case WM_GETDLGCODE: {
+        const auto* key = reinterpret_cast<const MSG*>(lParam);
+        LRESULT code = DefSubclassProc(hwnd, message, wParam, lParam);
+        if (key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_RETURN && peer->SelectedOther() != nullptr) {
+          code |= DLGC_WANTMESSAGE;
+        }
+        return code;
+      }
+      case WM_KEYDOWN:
+        if (wParam == VK_RETURN) {
+          peer->OpenSelected();  // may unload the form: nothing after it
+          return 0;
+        }
+        break;
+      case WM_CHAR:
+        if (wParam == L'\r') return 0;
+        break;
+      default:
+        break;
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
   }
   void Place() override {
     WindowDc dc(hwnd_);
