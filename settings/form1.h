@@ -58,7 +58,7 @@ class Form1 : public forms::Form {
   void Drv1_Change();
   void Com1_Click(int index);
 
- // ---- The settings file and start-up (settings_file.cpp, batch/startup.cpp) ----
+  // ---- The settings file and start-up (settings_file.cpp, batch/startup.cpp) ----
   // Applies MORVEN.INI to the controls as it reads it; the file is closed on every outcome.
   // Called by start-up; on a form that is loaded already, for the tests.
   SettingsRead ReadSettingsFile();

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <set>
 
 #include "tests/e2e/dxf_files.h"
 #include "tests/e2e/morven_fixture.h"
@@ -197,24 +198,26 @@ TEST_F(SettingsModeTest, AChangedSettingIsSavedAndSteersTheNextBatch) {
 
 // A folder that code page 932 can't hold is saved as UTF-8 and found again at the next start.
 TEST_F(SettingsModeTest, AFolderOutsideCodePage932SurvivesASaveAndAStart) {
-  const std::wstring out = Folder(L"Jos\u00E9 \u00E5");
+  const std::wstring out = Folder(L"Jos\u00E9 \u00E5 \U0001F600");
   PutSettings(Settings("0,1,0,1,0", L"(修正)", models_));
   {
     auto child = Drop({});
     SettingsWindow window(*child);
-    window.TypeSuffix(L"_\u00E9");
+    window.TypeSuffix(L"_\u00E9\U0001F600");
     Click(window.ok);
     child->WaitForExit();
   }
-  // Written with the old folder, changed by hand to the new one, as UTF-8.
-  const std::string saved = ReadBytes(Ini());
-  ExpectSameBytes(L"MORVEN.INI", "\xEF\xBB\xBF[MORVEN]\r\n2,0,1,0,1,0,\"_\xC3\xA9\",\"" + Utf8(models_) + "\"\r\n", saved);
-  PutSettings("\xEF\xBB\xBF[MORVEN]\r\n2,0,1,0,1,0,\"_\xC3\xA9\",\"" + Utf8(out) + "\"\r\n");
+  // The suffix made the file UTF-8; then the folder is changed by hand to one the code page lacks.
+  const auto utf8File = [](const std::wstring& folder) {
+    return "\xEF\xBB\xBF[MORVEN]\r\n2,0,1,0,1,0,\"_\xC3\xA9\xF0\x9F\x98\x80\",\"" + Utf8(folder) + "\"\r\n";
+  };
+  ExpectSameBytes(L"MORVEN.INI", utf8File(models_), ReadBytes(Ini()));
+  PutSettings(utf8File(out));
 
   auto child = Drop({});
   SettingsWindow window(*child);
   EXPECT_EQ(TextOf(window.folder), out);
-  EXPECT_EQ(TextOf(window.suffix), L"_\u00E9");
+  EXPECT_EQ(TextOf(window.suffix), L"_\u00E9\U0001F600");
   EXPECT_TRUE(IsWindowEnabled(window.cancel)) << "the folder was not found again";
   Click(window.ok);
   child->WaitForExit();
@@ -235,6 +238,27 @@ TEST_F(SettingsModeTest, ASaveThatFailsSaysWhereAndKeepsTheOldFile) {
   child->WaitForExit();
   SetAttributes(Ini(), FILE_ATTRIBUTE_NORMAL);
   ExpectNoLeftovers();
+}
+
+// A folder where the settings file should be: a first run, and a save that fails with the path.
+TEST_F(SettingsModeTest, AFolderNamedLikeTheSettingsFileIsAFirstRunAndCantBeSavedOver) {
+  DeleteFileW(Ini().c_str());
+  MakeFolder(Ini());
+  auto child = Drop({});
+  MessageBoxView welcome = WaitForMessageBox(*child);
+  ExpectBox(welcome, kWelcome, MB_OK | MB_ICONASTERISK, L"MORVEN");
+  Answer(welcome, IDOK);
+
+  SettingsWindow window(*child);
+  Click(window.ok);
+  MessageBoxView failed = WaitForMessageBox(*child);
+  ExpectBox(failed, L"設定ファイルの作成に失敗しました。\r\n" + Ini(), MB_OK | MB_ICONEXCLAMATION, L"MORVEN");
+  Answer(failed, IDOK);
+  child->WaitForExit();
+
+  const FolderContents program = ReadFolder(program_);
+  EXPECT_EQ(program.files.size(), 1u) << "more than the program is left in its folder";
+  EXPECT_EQ(program.folders, std::set<std::wstring>{L"MORVEN.INI"});
 }
 
 }  // namespace
