@@ -3,7 +3,8 @@
 //
 // Where its parts are:
 // - settings/form1.cpp: the window's design and its handlers (Chk1_Click, T2_Change, Dir1_Change,
-//   Drv1_Change, Com1_Click, QueryUnload, OnUnload);
+//   Drv1_Change, Com1_Click, QueryUnload);
+// - settings/settings_file.cpp: ReadSettingsFile, WriteSettingsFile and OnUnload, which saves;
 // - batch/program.cpp: RunProgram, which builds Form1, loads it and runs the window system;
 // - batch/startup.cpp: Load, the start-up that decides the run's kind;
 // - batch/dropped_files.*: CollectDroppedFiles, which fills DroppedFiles and DroppedCount;
