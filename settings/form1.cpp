@@ -1,5 +1,8 @@
 #include "settings/form1.h"
 
+#include "auxiliary/about_window.h"
+#include "auxiliary/shell_open.h"
+
 namespace morven {
 namespace {
 
@@ -94,11 +97,20 @@ void Form1::Dir1_Change() {
 // Following the chosen drive with the folder list comes with the output-folder controls.
 void Form1::Drv1_Change() {}
 
-// About and Manual come with the settings window.
 void Form1::Com1_Click(int index) {
   switch (index) {
     case 0:
       Unload(forms::kCloseByProgram);
+      break;
+    case 2: {
+      Form2 about(System(), services_);
+      about.ShowModal();
+      break;
+    }
+    case 3:
+      // The program folder as it is: at a drive root the target has two backslashes.
+      ShellOpen(services_, System(), services_.ProgramFolder() + L"\\MORVEN.TXT",
+                L"\r\nMORVEN.TXT が見つかりません。");
       break;
     case 1:
       services_.Terminate();

@@ -10,6 +10,7 @@
 // Geometry is in twips (1/1440 inch) relative to the client area; a logical pixel is 15 twips.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -235,13 +236,19 @@ class Image : public Control {
 };
 
 // Control arrays: like controls indexed from 0 that share one handler receiving the index.
+// A form adds them front to back, which need not be their index order: the array keeps them in
+// index order.
 template <class C>
 class ControlArray {
  public:
   template <class... Args>
   C& Add(Args&&... args) {
-    items_.push_back(std::make_unique<C>(std::forward<Args>(args)...));
-    return *items_.back();
+    auto item = std::make_unique<C>(std::forward<Args>(args)...);
+    C& added = *item;
+    auto at = std::upper_bound(items_.begin(), items_.end(), added.Index(),
+                               [](int index, const std::unique_ptr<C>& other) { return index < other->Index(); });
+    items_.insert(at, std::move(item));
+    return added;
   }
   C& operator[](std::size_t index) { return *items_.at(index); }
   const C& operator[](std::size_t index) const { return *items_.at(index); }
