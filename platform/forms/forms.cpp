@@ -23,6 +23,44 @@ std::wstring NormaliseFolder(std::wstring path) {
   return path;
 }
 
+bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Characters, a surrogate pair counting as one.
+int Characters(const std::wstring& text) {
+  return static_cast<int>(std::count_if(text.begin(), text.end(), [](wchar_t c) { return !IsLowSurrogate(c); }));
+}
+
+// The first count characters of text.
+std::wstring FirstCharacters(const std::wstring& text, int count) {
+  std::size_t end = 0;
+  for (int taken = 0; end < text.size() && taken < count; ++taken) {
+    end += IsHighSurrogate(text[end]) && end + 1 < text.size() && IsLowSurrogate(text[end + 1]) ? 2 : 1;
+  }
+  return text.substr(0, end);
+}
+
+// What an edit of before into after keeps under a limit of characters: the text on both sides of
+// the edit stays, what it inserts is cut to the room that is left. Deleting is always possible.
+std::wstring FitEdit(const std::wstring& before, const std::wstring& after, int limit) {
+  if (limit <= 0 || Characters(after) <= limit) return after;
+  std::size_t prefix = 0;
+  while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix]) ++prefix;
+  std::size_t suffix = 0;
+  while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
+         before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) {
+    ++suffix;
+  }
+  // Never split a surrogate pair between the kept text and the inserted one.
+  if (prefix > 0 && IsHighSurrogate(after[prefix - 1])) --prefix;
+  if (suffix > 0 && IsLowSurrogate(after[after.size() - suffix])) --suffix;
+  std::wstring head = after.substr(0, prefix);
+  std::wstring tail = after.substr(after.size() - suffix);
+  std::wstring inserted = after.substr(prefix, after.size() - suffix - prefix);
+  int room = std::max(0, limit - Characters(head) - Characters(tail));
+  return head + FirstCharacters(inserted, room) + tail;
+}
+
 }  // namespace
 
 // ---- Control ----
@@ -81,7 +119,10 @@ void CheckBox::SetValue(int value) {
   if (onClick) onClick();
 }
 
-void CheckBox::UserClick() { SetValue(value_ == 1 ? 0 : 1); }
+void CheckBox::UserClick() {
+  if (!Enabled()) return;
+  SetValue(value_ == 1 ? 0 : 1);
+}
 
 // ---- TextBox ----
 
@@ -96,6 +137,18 @@ void TextBox::SetText(const std::wstring& text) {
   if (onChange) onChange();
 }
 
+void TextBox::UserType(const std::wstring& text) {
+  Touch();
+  std::wstring kept = Enabled() && !readOnly ? FitEdit(text_, text, maxLength) : text_;
+  if (kept == text_) {
+    if (kept != text) Changed(Property::Text);  // the window shows what was refused
+    return;
+  }
+  text_ = kept;
+  Changed(Property::Text);
+  if (onChange) onChange();
+}
+
 // ---- Label ----
 
 Label::Label(Form& owner, std::wstring name, int index, Bounds bounds, std::wstring caption)
@@ -106,6 +159,11 @@ void Label::SetCaption(const std::wstring& caption) {
   if (caption == caption_) return;
   caption_ = caption;
   Changed(Property::Text);
+}
+
+void Label::UserClick() {
+  if (!Enabled()) return;
+  if (onClick) onClick();
 }
 
 // ---- CommandButton ----
@@ -149,6 +207,7 @@ void DriveList::SetDrive(const std::wstring& text) {
 
 void DriveList::UserSelect(const std::wstring& text) {
   Touch();
+  if (!Enabled()) return;
   std::wstring spelled = text.size() >= 2 ? Spell(text.substr(0, 2)) : text;
   if (spelled == drive_) return;
   drive_ = spelled;
@@ -171,19 +230,38 @@ FolderList::FolderList(Form& owner, std::wstring name, Bounds bounds, platform::
 
 void FolderList::SetPath(const std::wstring& path) {
   Touch();
+  Show(Resolve(path));
+}
+
+void FolderList::UserOpen(const std::wstring& path) {
+  Touch();
+  if (!Enabled()) return;
   std::wstring target;
+  try {
+    target = Resolve(path);
+  } catch (const Failure&) {
+    Owner().System().Beep();
+    return;
+  }
+  Show(target);  // the Change handler's own failures are not the list's
+}
+
+std::wstring FolderList::Resolve(const std::wstring& path) {
   if (path.size() == 2 && path[1] == L':') {
     // A bare drive keeps the folder shown when it is on that drive.
-    if (LowerAscii(path) == LowerAscii(path_.substr(0, 2))) return;
-    target = NormaliseFolder(services_.FolderOfDrive(path));
-  } else {
-    target = NormaliseFolder(path);
-    if ((services_.Attributes(target) & core::kAttrDirectory) == 0) {
-      throw Failure(kErrorPathNotFound, L"set folder list path", path);
-    }
+    if (LowerAscii(path) == LowerAscii(path_.substr(0, 2))) return path_;
+    return NormaliseFolder(services_.FolderOfDrive(path));
   }
-  if (target == path_) return;
-  path_ = target;
+  std::wstring target = NormaliseFolder(path);
+  if ((services_.Attributes(target) & core::kAttrDirectory) == 0) {
+    throw Failure(kErrorPathNotFound, L"set folder list path", path);
+  }
+  return target;
+}
+
+void FolderList::Show(const std::wstring& folder) {
+  if (folder == path_) return;
+  path_ = folder;
   Changed(Property::Value);
   if (onChange) onChange();
 }
@@ -287,6 +365,11 @@ bool Form::Unload(int reason) {
   visible_ = false;
   focused_ = nullptr;
   return true;
+}
+
+bool Form::UserClose() {
+  if (!style_.closeBox) return false;
+  return Unload(kCloseByUser);
 }
 
 float Form::Width() const { return peer_ ? peer_->OuterWidth() : HeadlessOuterWidth(style_); }

@@ -5,8 +5,14 @@
 //   (onClick / onChange) before the setter returns, exactly as a user's change does. Setting the
 //   same value again runs nothing.
 // - Any setter is a first touch: on a form that is not loaded it loads the form (runs Load) first.
-// - A peer (FormPeer) may mirror the model into a real window. The peer turns user actions into
-//   the same setters, so handlers run once whatever the source of a change.
+// - Every user action is one entry point of the model (CheckBox::UserClick, TextBox::UserType,
+//   Label::UserClick, CommandButton::Press, DriveList::UserSelect, FolderList::UserOpen,
+//   Form::PressDefault / PressCancel, Form::UserClose). The entry points hold the rules: a disabled
+//   control does nothing, the typing limit, a folder that can't be opened, the close reason. They
+//   change values through the same path as the setters, so handlers run once whatever the source.
+// - A peer (FormPeer) may mirror the model into a real window. It turns each notification of the
+//   window into one entry point call and writes back what the model reports as changed; it decides
+//   nothing itself.
 // Geometry is in twips (1/1440 inch) relative to the client area; a logical pixel is 15 twips.
 #pragma once
 
@@ -101,7 +107,7 @@ class CheckBox : public Control {
   int Value() const { return value_; }  // 0 clear, 1 checked, 2 grayed
   // Throws Failure (kErrorInvalidParameter) for a value outside 0..2; runs onClick on a change.
   void SetValue(int value);
-  // The user's click: checked becomes clear, anything else becomes checked.
+  // The user's click: checked becomes clear, anything else becomes checked. Nothing when disabled.
   void UserClick();
   std::function<void()> onClick;
 
@@ -116,7 +122,11 @@ class TextBox : public Control {
   const std::wstring& Text() const { return text_; }
   // No limit applies to code; runs onChange on a change.
   void SetText(const std::wstring& text);
-  // Limit on what the user can type, in characters of the text box (0: none).
+  // The user's edit, as the text it would give. What it inserts beyond maxLength characters is cut
+  // off; a disabled or read-only box keeps its text. Whenever the text kept differs from the text
+  // offered, the peer is told to show the text kept; onChange runs when the text changed.
+  void UserType(const std::wstring& text);
+  // Limit on what the user can type, in characters (a surrogate pair is one) (0: none).
   int maxLength = 0;
   bool readOnly = false;
   bool border = true;
@@ -139,6 +149,8 @@ class Label : public Control {
   bool autoSize = false;     // takes the size of its text, keeping its top-left corner
   bool transparent = true;   // background style
   bool handCursor = false;   // the pointing hand over it
+  // The user's click (a quick second click included): runs onClick when enabled.
+  void UserClick();
   std::function<void()> onClick;
 
  private:
@@ -168,7 +180,7 @@ class DriveList : public Control {
   // can't be selected; runs onChange when the drive differs from the one shown.
   void SetDrive(const std::wstring& text);
   // The user's choice from the list: shown without a check, so that the Change handler meets an
-  // unreachable drive itself (as the list of a real window does).
+  // unreachable drive itself (as the list of a real window does). Nothing when disabled.
   void UserSelect(const std::wstring& text);
   // Drives to show, as Drive() spells them.
   std::vector<std::wstring> Entries() const;
@@ -189,6 +201,9 @@ class FolderList : public Control {
   // as it is; another bare drive shows that drive's current folder. Throws Failure when the
   // folder or drive can't be reached; runs onChange when the path differs from the one shown.
   void SetPath(const std::wstring& path);
+  // The user opens an entry (double-click): shows path as SetPath does. A folder that went away or
+  // can't be read leaves the list as it is, with a beep. Nothing when disabled.
+  void UserOpen(const std::wstring& path);
   struct Entry {
     std::wstring name;  // the drive root as "C:\", else the folder's name
     std::wstring path;  // full path
@@ -200,6 +215,9 @@ class FolderList : public Control {
   std::function<void()> onChange;
 
  private:
+  // The folder that SetPath(path) shows; throws Failure when it can't be reached.
+  std::wstring Resolve(const std::wstring& path);
+  void Show(const std::wstring& folder);
   platform::Services& services_;
   std::wstring path_;
 };
@@ -308,6 +326,9 @@ class Form {
   // A close request: QueryUnload(cancel, reason), then, unless cancelled, the Unload event and the
   // destruction of the window. Returns whether the form was unloaded.
   bool Unload(int reason = kCloseByProgram);
+  // The close box, the window menu's Close, Alt+F4: Unload(kCloseByUser), unless the form has no
+  // close box, when only the program closes it. Returns whether the form was unloaded.
+  bool UserClose();
 
   // Outer geometry, twips, frame included.
   float Left() const { return left_; }
@@ -375,6 +396,8 @@ class WindowSystem {
   virtual int MessageBox(const std::wstring& text, int style, const std::wstring& title) = 0;
   // Processes pending repaints and input, then returns.
   virtual void Yield() = 0;
+  // The short sound of a refused action.
+  virtual void Beep() = 0;
   // Screen size in twips.
   virtual float ScreenWidth() = 0;
   virtual float ScreenHeight() = 0;

@@ -279,11 +279,6 @@ void FormWindow::CreateControl(Slot& slot, int id) {
     case ControlKind::CheckBox:
       WriteCheck(slot);
       break;
-    case ControlKind::TextBox: {
-      auto& box = static_cast<forms::TextBox&>(control);
-      if (box.maxLength > 0) SendMessageW(slot.hwnd, EM_SETLIMITTEXT, static_cast<WPARAM>(box.maxLength), 0);
-      break;
-    }
     case ControlKind::DriveList: {
       COMBOBOXINFO info{};
       info.cbSize = sizeof info;
@@ -522,8 +517,18 @@ void FormWindow::WriteText(Slot& slot) {
     return;
   }
   // The user's typing reaches the model first: the window holds the text already.
-  if (WindowText(slot.hwnd) == text) return;
+  std::wstring shown = WindowText(slot.hwnd);
+  if (shown == text) return;
+  DWORD caret = 0;
+  bool typing = slot.control->Kind() == ControlKind::TextBox && GetFocus() == slot.hwnd;
+  if (typing) SendMessageW(slot.hwnd, EM_GETSEL, 0, reinterpret_cast<LPARAM>(&caret));
   SetWindowTextW(slot.hwnd, text.c_str());
+  if (typing) {
+    // Text the model refused is gone: the caret stays where the kept typing ends.
+    auto cut = static_cast<DWORD>(shown.size() - std::min(shown.size(), text.size()));
+    DWORD at = std::min<DWORD>(caret - std::min(caret, cut), static_cast<DWORD>(text.size()));
+    SendMessageW(slot.hwnd, EM_SETSEL, at, at);
+  }
   if (slot.control->Kind() == ControlKind::Label && static_cast<forms::Label&>(*slot.control).autoSize) {
     PlaceControl(slot);
   }
@@ -618,14 +623,12 @@ LRESULT FormWindow::OnCommand(int id, int code) {
       if (code == BN_CLICKED) static_cast<forms::CommandButton&>(control).Press();
       break;
     case ControlKind::TextBox:
-      if (code == EN_CHANGE) static_cast<forms::TextBox&>(control).SetText(WindowText(slot->hwnd));
+      if (code == EN_CHANGE) static_cast<forms::TextBox&>(control).UserType(WindowText(slot->hwnd));
       break;
-    case ControlKind::Label: {
+    case ControlKind::Label:
       // A second click in quick succession arrives as a double-click: it is a click all the same.
-      auto& label = static_cast<forms::Label&>(control);
-      if ((code == STN_CLICKED || code == STN_DBLCLK) && label.onClick && label.Enabled()) label.onClick();
+      if (code == STN_CLICKED || code == STN_DBLCLK) static_cast<forms::Label&>(control).UserClick();
       break;
-    }
     case ControlKind::DriveList:
       if (code == CBN_DROPDOWN) {
         writing_ = true;
@@ -666,11 +669,7 @@ void FormWindow::OpenFolder(Slot& slot) {
   int index = static_cast<int>(SendMessageW(slot.hwnd, LB_GETCURSEL, 0, 0));
   if (index < 0 || index >= static_cast<int>(slot.folders.size())) return;
   std::wstring path = slot.folders[static_cast<std::size_t>(index)].path;
-  try {
-    static_cast<forms::FolderList&>(*slot.control).SetPath(path);
-  } catch (const Failure&) {
-    MessageBeep(MB_OK);  // a folder that went away or can't be read: the list stays as it is
-  }
+  static_cast<forms::FolderList&>(*slot.control).UserOpen(path);
 }
 
 // ---- painting ----
@@ -836,9 +835,8 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // The handler may unload the form, destroying this object: return at once.
       return OnCommand(LOWORD(wParam), HIWORD(wParam));
     case WM_CLOSE:
-      // The close box, the window menu, Alt+F4. A form without a close box is closed by the
-      // program alone.
-      if (form_.Style().closeBox) form_.Unload(forms::kCloseByUser);
+      // The close box, the window menu, Alt+F4.
+      form_.UserClose();
       return 0;
     case WM_ERASEBKGND:
       return 1;  // WM_PAINT paints everything

@@ -68,6 +68,8 @@ void Win32WindowSystem::Yield() {
   RethrowPending();  // a handler that ran in a message sent outside the pump
 }
 
+void Win32WindowSystem::Beep() { MessageBeep(MB_OK); }
+
 void Win32WindowSystem::Dispatch(MSG& message) {
   HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
   // Tab, arrows, access keys, Enter (IDOK) and Esc (IDCANCEL) as in a dialog.

@@ -28,6 +28,7 @@ class Win32WindowSystem final : public forms::WindowSystem {
   int MessageBox(const std::wstring& text, int style, const std::wstring& title) override;
   // Dispatches every pending message (dialog keys of the forms included), then returns.
   void Yield() override;
+  void Beep() override;
   float ScreenWidth() override;
   float ScreenHeight() override;
   // A hidden top-level window with the form's controls as child windows.

@@ -38,6 +38,8 @@ class ScriptedSystem : public forms::WindowSystem {
 
   int MessageBox(const std::wstring& text, int style, const std::wstring& title) override;
   void Yield() override;
+  void Beep() override { ++beeps_; }
+  int Beeps() const { return beeps_; }
   float ScreenWidth() override { return screenWidth_; }
   float ScreenHeight() override { return screenHeight_; }
   std::unique_ptr<forms::FormPeer> CreatePeer(forms::Form&) override { return nullptr; }
@@ -49,6 +51,7 @@ class ScriptedSystem : public forms::WindowSystem {
   std::vector<ShownMessage> messages_;
   std::vector<std::pair<int, std::function<void()>>> scheduled_;
   int yields_ = 0;
+  int beeps_ = 0;
   float screenWidth_ = 1024 * 15.0f, screenHeight_ = 768 * 15.0f;
 };
 
