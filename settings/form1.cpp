@@ -126,7 +126,4 @@ void Form1::QueryUnload(bool& cancel, int reason) {
   if (reason == forms::kCloseByUser && Com1[1].Enabled()) services_.Terminate();
 }
 
-// Saving the settings comes with the settings file.
-void Form1::OnUnload() { services_.Terminate(); }
-
 }  // namespace morven
