@@ -108,12 +108,12 @@ TEST(AboutWindow, OnlyTheLinkOpensItsCaptionAndTheWindowStaysOpen) {
     Form2 about(system, machine);
     about.Show();
 
-    for (int index : {1, 2, 3, 4}) about.L1[static_cast<std::size_t>(index)].onClick();
+    for (int index : {1, 2, 3, 4}) about.L1[static_cast<std::size_t>(index)].UserClick();
     EXPECT_TRUE(machine.ShellOpened().empty()) << "a label other than the link opened something";
     EXPECT_TRUE(system.Messages().empty());
 
-    about.L1[0].onClick();
-    about.L1[0].onClick();
+    about.L1[0].UserClick();
+    about.L1[0].UserClick();
 
     EXPECT_EQ(machine.ShellOpened(), std::vector<std::wstring>(2, L"https://morven.example/"));
     EXPECT_EQ(about.L1[0].Caption(), kWebAddress);
