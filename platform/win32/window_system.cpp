@@ -39,19 +39,7 @@ Win32WindowSystem::~Win32WindowSystem() {
 }
 
 int Win32WindowSystem::MessageBox(const std::wstring& text, int style, const std::wstring& title) {
-  HWND owner = nullptr;
-  if (FormWindow* active = FindForm(GetActiveWindow()); active && IsWindowVisible(active->Handle())) {
-    owner = active->Handle();
-  } else {
-    // The most recently created visible form, so that the box never hides behind it.
-    for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) {
-      if (IsWindowVisible((*it)->Handle())) {
-        owner = (*it)->Handle();
-        break;
-      }
-    }
-  }
-  int answer = MessageBoxW(owner, text.c_str(), title.c_str(), static_cast<UINT>(style));
+  int answer = MessageBoxW(UppermostForm(), text.c_str(), title.c_str(), static_cast<UINT>(style));
   RethrowPending();  // a handler that ran in the box's own message loop
   return answer;
 }
@@ -172,7 +160,19 @@ HCURSOR Win32WindowSystem::HandCursor() {
   return handCursor_;
 }
 
+HWND Win32WindowSystem::UppermostForm() const {
+  if (FormWindow* active = FindForm(GetActiveWindow()); active && IsWindowVisible(active->Handle())) {
+    return active->Handle();
+  }
+  // The most recently created visible form, so that what it owns never hides behind it.
+  for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) {
+    if (IsWindowVisible((*it)->Handle())) return (*it)->Handle();
+  }
+  return nullptr;
+}
+
 HWND Win32WindowSystem::OwnerWindow() {
+  if (HWND form = UppermostForm()) return form;
   if (owner_ == nullptr) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;

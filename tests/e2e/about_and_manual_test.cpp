@@ -250,9 +250,22 @@ class AboutAndManualTest : public MorvenTest {
     return ok->hwnd;
   }
 
+  // The settings window waits under the About window, which stays over it even when the
+  // settings window is brought to the top (as its taskbar button does).
+  void ExpectAboutOverSettings() {
+    EXPECT_FALSE(IsWindowEnabled(settings_window_)) << "the settings window waits";
+    SetWindowPos(settings_window_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // Top-level windows come in z-order, the topmost first.
+    std::vector<WindowInfo> windows = TopWindows(child_->Id());
+    auto about = std::find_if(windows.begin(), windows.end(), [&](const WindowInfo& w) { return w.hwnd == about_; });
+    auto settings =
+        std::find_if(windows.begin(), windows.end(), [&](const WindowInfo& w) { return w.hwnd == settings_window_; });
+    EXPECT_LT(about - windows.begin(), settings - windows.begin()) << "the About window fell behind: " << Utf8(Describe(windows));
+  }
+
   void CloseAbout(HWND ok, const char* how) {
     SCOPED_TRACE(how);
-    EXPECT_FALSE(IsWindowEnabled(settings_window_)) << "the settings window waits";
+    ExpectAboutOverSettings();
     if (std::string(how) == "Enter") {
       PressKey(ok, VK_RETURN);
     } else if (std::string(how) == "Esc") {
