@@ -247,6 +247,17 @@ class AboutAndManualTest : public MorvenTest {
     auto height = [](const ChildControl* c) { return c->bounds.bottom - c->bounds.top; };
     EXPECT_GT(height(product), height(conversion));
     EXPECT_GT(link->bounds.right - link->bounds.left, 0);
+    // The pointer the window sets over a control, as the mouse passing over it would have it.
+    auto pointerOver = [&](HWND control) {
+      Ask(about, WM_SETCURSOR, reinterpret_cast<WPARAM>(control), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+      CURSORINFO info{};
+      info.cbSize = sizeof info;
+      return GetCursorInfo(&info) ? info.hCursor : nullptr;
+    };
+    HCURSOR overLink = pointerOver(link->hwnd);
+    HCURSOR overVersion = pointerOver(version->hwnd);
+    EXPECT_NE(overLink, nullptr);
+    EXPECT_NE(overLink, overVersion) << "the pointing hand over the link, the arrow elsewhere";
     return ok->hwnd;
   }
 
