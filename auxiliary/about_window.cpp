@@ -5,11 +5,9 @@
 namespace morven {
 namespace {
 
-constexpr int kShiftJisCharset = 128;
-
 forms::FormStyle Form2Style() {
   forms::FormStyle style;
-  style.windowClass = L"MORVEN_Form2";
+  style.name = L"Form2";
   style.caption = L"";
   style.clientWidth = 4080;
   style.clientHeight = 1800;
@@ -33,10 +31,10 @@ forms::ControlArray<forms::Label> Form2Labels(forms::Form& form) {
       labels.Add(form, L"L1", 2, forms::Bounds{735, 450, 2190, 180}, L"六角大王 → 3D Studio MAX");
   conversion.autoSize = true;
   forms::Label& product = labels.Add(form, L"L1", 1, forms::Bounds{735, 180, 1425, 240}, L"MORVEN");
-  product.font = forms::Font{L"ＭＳ Ｐ明朝", 12, true, false, kShiftJisCharset};
+  product.font = forms::Font{L"ＭＳ Ｐ明朝", 12, true, false, forms::Charset::Japanese};
   product.autoSize = true;
   forms::Label& link = labels.Add(form, L"L1", 0, forms::Bounds{600, 1425, 2835, 180}, kWebAddress);
-  link.font = forms::Font{L"ＭＳ Ｐゴシック", 9, false, true, kShiftJisCharset};
+  link.font = forms::Font{L"ＭＳ Ｐゴシック", 9, false, true, forms::Charset::Japanese};
   link.foreColour = forms::Rgb(0, 0, 160);
   link.autoSize = true;
   link.handCursor = true;
@@ -48,7 +46,7 @@ forms::ControlArray<forms::Label> Form2Labels(forms::Form& form) {
 Form2::Form2(forms::WindowSystem& system, platform::Services& services)
     : forms::Form(system, Form2Style()),
       Com1(*this, L"Com1", -1, forms::Bounds{3045, 150, 885, 345}, L"OK"),
-      Lin1(*this, L"Lin1", 150, 1020, 3915, 1020, forms::SystemColour(12)),  // COLOR_APPWORKSPACE
+      Lin1(*this, L"Lin1", 150, 1020, 3915, 1020, forms::kColourAppWorkspace),
       Sha1(*this, L"Sha1", forms::Bounds{150, 1020, 3780, 30}),
       Img1(*this, L"Img1", forms::Bounds{150, 180, 480, 480}),
       L1(Form2Labels(*this)),
@@ -57,7 +55,7 @@ Form2::Form2(forms::WindowSystem& system, platform::Services& services)
   Com1.isCancel = true;
   Com1.onClick = [this] { Com1_Click(); };
   Sha1.filled = false;
-  Sha1.outlineColour = forms::SystemColour(20);  // COLOR_BTNHIGHLIGHT
+  Sha1.outlineColour = forms::kColourButtonHighlight;
   for (int i = 0; i < static_cast<int>(L1.size()); ++i) {
     L1[static_cast<std::size_t>(i)].onClick = [this, i] { L1_Click(i); };
   }

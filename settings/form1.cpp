@@ -8,7 +8,7 @@ namespace {
 
 forms::FormStyle Form1Style() {
   forms::FormStyle style;
-  style.windowClass = L"MORVEN_Form1";
+  style.name = L"Form1";
   style.caption = L"MORVENの設定";
   style.clientWidth = 4230;
   style.clientHeight = 4455;
@@ -69,7 +69,7 @@ Form1::Form1(forms::WindowSystem& system, platform::Services& services)
   T2.maxLength = 16;
   T1.readOnly = true;
   T1.border = false;
-  T1.DesignBackColour(forms::SystemColour(15));  // COLOR_BTNFACE, as the window's face
+  T1.DesignBackColour(forms::kColourButtonFace);  // as the window's face
   for (int i = 0; i < static_cast<int>(Chk1.size()); ++i) {
     Chk1[static_cast<std::size_t>(i)].onClick = [this, i] { Chk1_Click(i); };
   }

@@ -5,6 +5,7 @@
 #include <cwctype>
 
 #include "core/failure.h"
+#include "core/paths.h"
 
 namespace morven::forms {
 namespace {
@@ -14,13 +15,6 @@ std::wstring LowerAscii(std::wstring text) {
     if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
   }
   return text;
-}
-
-// A folder path without a trailing backslash, but for a drive root, which keeps it ("C:\").
-std::wstring NormaliseFolder(std::wstring path) {
-  while (path.size() > 3 && path.back() == L'\\') path.pop_back();
-  if (path.size() == 2 && path[1] == L':') path += L'\\';
-  return path;
 }
 
 bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
@@ -73,8 +67,8 @@ Control::Control(Form& owner, ControlKind kind, std::wstring name, int index, Bo
       index_(index),
       backColour_(kind == ControlKind::TextBox || kind == ControlKind::DriveList ||
                           kind == ControlKind::FolderList
-                      ? SystemColour(5)    // COLOR_WINDOW
-                      : SystemColour(15))  // COLOR_BTNFACE
+                      ? kColourWindow
+                      : kColourButtonFace)
 {
   owner_.Register(this);
 }
@@ -180,24 +174,27 @@ void CommandButton::Press() {
 
 // ---- DriveList ----
 
-DriveList::DriveList(Form& owner, std::wstring name, Bounds bounds, platform::Services& services)
-    : Control(owner, ControlKind::DriveList, std::move(name), -1, bounds), services_(services) {
-  std::wstring current = services_.CurrentFolder();
-  drive_ = Spell(current.size() >= 2 && current[1] == L':' ? current.substr(0, 2) : L"c:");
+DriveList::DriveList(Form& owner, std::wstring name, Bounds bounds, platform::Folders& folders)
+    : Control(owner, ControlKind::DriveList, std::move(name), -1, bounds), folders_(folders) {}
+
+void DriveList::Loading() {
+  if (!drive_.empty()) return;  // a form loaded again keeps its drive
+  std::wstring root = DriveRoot(folders_.CurrentFolder());
+  drive_ = Spell(root.empty() ? L"c:" : root.substr(0, 2));
 }
 
 std::wstring DriveList::Spell(const std::wstring& drive) const {
   std::wstring spelled = LowerAscii(drive.substr(0, 2));
-  std::wstring label = services_.DriveLabel(spelled);
+  std::wstring label = folders_.DriveLabel(spelled);
   if (!label.empty()) spelled += L" [" + label + L"]";
   return spelled;
 }
 
 void DriveList::SetDrive(const std::wstring& text) {
   Touch();
-  if (text.size() < 2 || text[1] != L':') throw Failure(kErrorInvalidDrive, L"select drive", text);
+  if (DriveRoot(text).empty()) throw Failure(kErrorInvalidDrive, L"select drive", text);
   std::wstring drive = LowerAscii(text.substr(0, 2));
-  services_.CheckDrive(drive);
+  folders_.CheckDrive(drive);
   std::wstring spelled = Spell(drive);
   if (spelled == drive_) return;
   drive_ = spelled;
@@ -217,16 +214,18 @@ void DriveList::UserSelect(const std::wstring& text) {
 
 std::vector<std::wstring> DriveList::Entries() const {
   std::vector<std::wstring> entries;
-  for (const auto& drive : services_.Drives()) entries.push_back(Spell(drive));
+  for (const auto& drive : folders_.Drives()) entries.push_back(Spell(drive));
   return entries;
 }
 
 // ---- FolderList ----
 
-FolderList::FolderList(Form& owner, std::wstring name, Bounds bounds, platform::Services& services)
-    : Control(owner, ControlKind::FolderList, std::move(name), -1, bounds),
-      services_(services),
-      path_(NormaliseFolder(services.CurrentFolder())) {}
+FolderList::FolderList(Form& owner, std::wstring name, Bounds bounds, platform::Folders& folders)
+    : Control(owner, ControlKind::FolderList, std::move(name), -1, bounds), folders_(folders) {}
+
+void FolderList::Loading() {
+  if (path_.empty()) path_ = FolderForm(folders_.CurrentFolder());  // a form loaded again keeps it
+}
 
 void FolderList::SetPath(const std::wstring& path) {
   Touch();
@@ -247,13 +246,13 @@ void FolderList::UserOpen(const std::wstring& path) {
 }
 
 std::wstring FolderList::Resolve(const std::wstring& path) {
-  if (path.size() == 2 && path[1] == L':') {
+  if (IsBareDrive(path)) {
     // A bare drive keeps the folder shown when it is on that drive.
     if (LowerAscii(path) == LowerAscii(path_.substr(0, 2))) return path_;
-    return NormaliseFolder(services_.FolderOfDrive(path));
+    return FolderForm(folders_.FolderOfDrive(path));
   }
-  std::wstring target = NormaliseFolder(path);
-  if ((services_.Attributes(target) & core::kAttrDirectory) == 0) {
+  std::wstring target = FolderForm(path);
+  if (!folders_.IsFolder(target)) {
     throw Failure(kErrorPathNotFound, L"set folder list path", path);
   }
   return target;
@@ -280,7 +279,7 @@ std::vector<FolderList::Entry> FolderList::Entries() const {
     start = end + 1;
   }
   std::vector<std::wstring> subfolders;
-  CarryOn([&] { subfolders = services_.Subfolders(path_); });
+  CarryOn([&] { subfolders = folders_.Subfolders(path_); });
   std::wstring prefix = path_.back() == L'\\' ? path_ : path_ + L"\\";
   for (const auto& name : subfolders) entries.push_back({name, prefix + name, depth, false});
   return entries;
@@ -332,6 +331,7 @@ void Form::Touch() {
   if (loaded_ || loading_) return;
   loading_ = true;
   try {
+    for (Control* control : controls_) control->Loading();
     peer_ = system_.CreatePeer(*this);
   } catch (...) {
     loading_ = false;  // a later touch tries again
@@ -372,8 +372,8 @@ bool Form::UserClose() {
   return Unload(kCloseByUser);
 }
 
-float Form::Width() const { return peer_ ? peer_->OuterWidth() : HeadlessOuterWidth(style_); }
-float Form::Height() const { return peer_ ? peer_->OuterHeight() : HeadlessOuterHeight(style_); }
+float Form::Width() const { return peer_ ? peer_->OuterWidth() : system_.HeadlessOuterSize(style_).width; }
+float Form::Height() const { return peer_ ? peer_->OuterHeight() : system_.HeadlessOuterSize(style_).height; }
 
 void Form::Move(float left, float top) {
   Touch();
@@ -412,26 +412,6 @@ void Form::PressFirst(const std::function<bool(const CommandButton&)>& role) {
       return;
     }
   }
-}
-
-// Frame metrics of Windows at 96 dots per inch, in pixels: a one-line border is 1 pixel, a
-// dialog frame 3, a caption bar 19 over the frame.
-namespace {
-constexpr int kBorderPixels = 1;
-constexpr int kDialogFramePixels = 3;
-constexpr int kCaptionPixels = 19;
-int FramePixels(const FormStyle& style) {
-  return style.border == Border::FixedSingle ? kBorderPixels : kDialogFramePixels;
-}
-}  // namespace
-
-float HeadlessOuterWidth(const FormStyle& style) {
-  return static_cast<float>(style.clientWidth + 2 * FramePixels(style) * kTwipsPerPixel);
-}
-
-float HeadlessOuterHeight(const FormStyle& style) {
-  int caption = style.titleBar ? kCaptionPixels : 0;
-  return static_cast<float>(style.clientHeight + (2 * FramePixels(style) + caption) * kTwipsPerPixel);
 }
 
 }  // namespace morven::forms

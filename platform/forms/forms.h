@@ -23,19 +23,31 @@
 #include <string>
 #include <vector>
 
-#include "platform/services.h"
+#include "platform/folders.h"
 
 namespace morven::forms {
 
 inline constexpr int kTwipsPerPixel = 15;
 
-// RGB as 0x00BBGGRR, or a Win32 system colour: the high bit set and the COLOR_ index in the low byte.
+// RGB as 0x00BBGGRR, or a system colour: the high bit set and the system's colour index in the
+// low byte (the window definitions' own numbers, which the named ones below spell).
 using Colour = std::uint32_t;
 constexpr Colour Rgb(int r, int g, int b) {
   return static_cast<Colour>(r) | (static_cast<Colour>(g) << 8) | (static_cast<Colour>(b) << 16);
 }
 constexpr Colour SystemColour(int index) { return 0x80000000u | static_cast<Colour>(index); }
 constexpr bool IsSystemColour(Colour c) { return (c & 0x80000000u) != 0; }
+constexpr int SystemColourIndex(Colour c) { return static_cast<int>(c & 0xFFu); }
+inline constexpr Colour kColourActiveCaption = SystemColour(2);
+inline constexpr Colour kColourWindow = SystemColour(5);
+inline constexpr Colour kColourAppWorkspace = SystemColour(12);
+inline constexpr Colour kColourButtonFace = SystemColour(15);
+inline constexpr Colour kColourButtonShadow = SystemColour(16);
+inline constexpr Colour kColourButtonText = SystemColour(18);
+inline constexpr Colour kColourButtonHighlight = SystemColour(20);
+
+// The character set a face is asked for in.
+enum class Charset { Default, Japanese, Western };
 
 // An empty face means the windows' default font (the system's message font).
 struct Font {
@@ -43,7 +55,7 @@ struct Font {
   int points = 9;
   bool bold = false;
   bool underline = false;
-  int charset = 1;  // DEFAULT_CHARSET; 128 SHIFTJIS_CHARSET, 0 ANSI_CHARSET
+  Charset charset = Charset::Default;
 };
 
 struct Bounds {
@@ -87,11 +99,14 @@ class Control {
  protected:
   // First touch: loads the owner. Called at the start of every setter.
   void Touch();
+  // The form is loading, before its window is made: a control takes what it shows from the system.
+  virtual void Loading() {}
   // Tells the peer, if the owner has one, that property changed.
   void Changed(Property property);
   Bounds bounds_;
 
  private:
+  friend class Form;
   Form& owner_;
   ControlKind kind_;
   std::wstring name_;
@@ -144,7 +159,7 @@ class Label : public Control {
   const std::wstring& Caption() const { return caption_; }
   void SetCaption(const std::wstring& caption);
   Font font;
-  Colour foreColour = SystemColour(18);  // COLOR_BTNTEXT
+  Colour foreColour = kColourButtonText;
   Alignment alignment = Alignment::Left;
   bool autoSize = false;     // takes the size of its text, keeping its top-left corner
   bool transparent = true;   // background style
@@ -172,9 +187,10 @@ class CommandButton : public Control {
 };
 
 // The drive list: its drive is text beginning with the drive letter and a colon ("c: [LABEL]").
+// It shows the current folder's drive from the first load of its form on; empty before.
 class DriveList : public Control {
  public:
-  DriveList(Form& owner, std::wstring name, Bounds bounds, platform::Services& services);
+  DriveList(Form& owner, std::wstring name, Bounds bounds, platform::Folders& folders);
   const std::wstring& Drive() const { return drive_; }
   // Selects the drive named by the first two characters of text. Throws Failure when that drive
   // can't be selected; runs onChange when the drive differs from the one shown.
@@ -187,15 +203,17 @@ class DriveList : public Control {
   std::function<void()> onChange;
 
  private:
+  void Loading() override;
   std::wstring Spell(const std::wstring& drive) const;
-  platform::Services& services_;
+  platform::Folders& folders_;
   std::wstring drive_;
 };
 
-// The folder list: its path has no trailing backslash but at a drive root ("C:\").
+// The folder list: its path has no trailing backslash but at a drive root ("C:\"). It shows the
+// current folder from the first load of its form on; empty before.
 class FolderList : public Control {
  public:
-  FolderList(Form& owner, std::wstring name, Bounds bounds, platform::Services& services);
+  FolderList(Form& owner, std::wstring name, Bounds bounds, platform::Folders& folders);
   const std::wstring& Path() const { return path_; }
   // Shows folder path. A bare drive ("d:") that is the drive of the folder shown leaves the list
   // as it is; another bare drive shows that drive's current folder. Throws Failure when the
@@ -218,7 +236,8 @@ class FolderList : public Control {
   // The folder that SetPath(path) shows; throws Failure when it can't be reached.
   std::wstring Resolve(const std::wstring& path);
   void Show(const std::wstring& folder);
-  platform::Services& services_;
+  void Loading() override;
+  platform::Folders& folders_;
   std::wstring path_;
 };
 
@@ -231,7 +250,7 @@ class Shape : public Control {
   bool filled = false;  // opaque fill in fillColour, else a transparent interior
   Colour fillColour = Rgb(0, 0, 0);
   bool outlined = true;  // a one-pixel outline in outlineColour
-  Colour outlineColour = SystemColour(18);
+  Colour outlineColour = kColourButtonText;
 };
 
 class Line : public Control {
@@ -282,8 +301,9 @@ enum class Border {
 };
 
 struct FormStyle {
-  // Window class of the real window; tests find the windows by it ("MORVEN_Form3").
-  std::wstring windowClass = L"MORVEN_Form";
+  // The form's name ("Form3"); a real window's class is named after it, and tests find the
+  // windows by it.
+  std::wstring name = L"Form";
   std::wstring caption;
   int clientWidth = 0, clientHeight = 0;  // twips
   Border border = Border::FixedDialog;
@@ -389,6 +409,10 @@ inline constexpr int kMbIconAsterisk = 64;
 inline constexpr int kMbDefButton2 = 256;
 inline constexpr int kIdOk = 1, kIdCancel = 2, kIdRetry = 4, kIdYes = 6, kIdNo = 7;
 
+struct Size {
+  float width = 0, height = 0;
+};
+
 class WindowSystem {
  public:
   virtual ~WindowSystem() = default;
@@ -403,6 +427,9 @@ class WindowSystem {
   virtual float ScreenHeight() = 0;
   // A window for form, or nullptr to run it headless.
   virtual std::unique_ptr<FormPeer> CreatePeer(Form& form) = 0;
+  // The outer size, twips, that a form running headless has: its client area and the frame its
+  // style would give a window.
+  virtual Size HeadlessOuterSize(const FormStyle& style) = 0;
   // Dispatches events until form is no longer loaded.
   virtual void RunModal(Form& form) = 0;
   // Dispatches events until the process ends.
@@ -415,8 +442,5 @@ inline int MsgBox(WindowSystem& system, const std::wstring& text, int style,
   return system.MessageBox(text, style, title);
 }
 
-// Outer size of a form with no window, from the Win32 frame metrics at 96 dots per inch.
-float HeadlessOuterWidth(const FormStyle& style);
-float HeadlessOuterHeight(const FormStyle& style);
 
 }  // namespace morven::forms

@@ -108,6 +108,15 @@ BYTE FamilyOf(const std::wstring& face) {
   return FF_DONTCARE;
 }
 
+BYTE CharsetOf(forms::Charset charset) {
+  switch (charset) {
+    case forms::Charset::Japanese: return SHIFTJIS_CHARSET;
+    case forms::Charset::Western: return ANSI_CHARSET;
+    case forms::Charset::Default: break;
+  }
+  return DEFAULT_CHARSET;
+}
+
 HFONT MakeFont(const forms::Font& wanted, UINT dpi) {
   LOGFONTW font = DefaultFont(dpi);
   if (!wanted.face.empty()) {
@@ -115,7 +124,7 @@ HFONT MakeFont(const forms::Font& wanted, UINT dpi) {
     font.lfWidth = 0;
     font.lfItalic = FALSE;
     font.lfStrikeOut = FALSE;
-    font.lfCharSet = static_cast<BYTE>(wanted.charset);
+    font.lfCharSet = CharsetOf(wanted.charset);
     font.lfPitchAndFamily = static_cast<BYTE>(DEFAULT_PITCH | FamilyOf(wanted.face));
     std::size_t length = std::min<std::size_t>(wanted.face.size(), LF_FACESIZE - 1);
     std::copy_n(wanted.face.c_str(), length, font.lfFaceName);
@@ -153,30 +162,39 @@ void FormWindow::RegisterClassOnce(Win32WindowSystem& system, const std::wstring
   if (RegisterClassExW(&wc) == 0) ThrowLastError(L"register window class", name);
 }
 
-FormWindow::FormWindow(Win32WindowSystem& system, forms::Form& form) : system_(system), form_(form) {
-  const forms::FormStyle& style = form.Style();
-  RegisterClassOnce(system, style.windowClass);
-
-  style_ = WS_POPUP | WS_CLIPCHILDREN;
-  exStyle_ = 0;
+WindowStyles StylesOf(const forms::FormStyle& style) {
+  WindowStyles styles{WS_POPUP | WS_CLIPCHILDREN, 0};
   if (style.titleBar) {
-    style_ |= WS_CAPTION;
-    if (style.closeBox) style_ |= WS_SYSMENU;
+    styles.style |= WS_CAPTION;
+    if (style.closeBox) styles.style |= WS_SYSMENU;
   } else if (style.border == forms::Border::FixedDialog) {
-    style_ |= WS_DLGFRAME;
+    styles.style |= WS_DLGFRAME;
   } else {
-    style_ |= WS_BORDER;
+    styles.style |= WS_BORDER;
   }
   // A dialog frame, and no icon in the caption.
-  if (style.border == forms::Border::FixedDialog) exStyle_ |= WS_EX_DLGMODALFRAME;
-  if (style.showInTaskbar) exStyle_ |= WS_EX_APPWINDOW;
+  if (style.border == forms::Border::FixedDialog) styles.exStyle |= WS_EX_DLGMODALFRAME;
+  if (style.showInTaskbar) styles.exStyle |= WS_EX_APPWINDOW;
+  return styles;
+}
+
+std::wstring ClassNameOf(const forms::FormStyle& style) { return L"MORVEN_" + style.name; }
+
+FormWindow::FormWindow(Win32WindowSystem& system, forms::Form& form) : system_(system), form_(form) {
+  const forms::FormStyle& style = form.Style();
+  const std::wstring className = ClassNameOf(style);
+  RegisterClassOnce(system, className);
+
+  const WindowStyles styles = StylesOf(style);
+  style_ = styles.style;
+  exStyle_ = styles.exStyle;
   // An owned window has no taskbar button.
   HWND owner = style.showInTaskbar ? nullptr : system.OwnerWindow();
 
-  CreateWindowExW(exStyle_, style.windowClass.c_str(), style.caption.c_str(), style_,
+  CreateWindowExW(exStyle_, className.c_str(), style.caption.c_str(), style_,
                   system.ScreenPixels(form.Left()), system.ScreenPixels(form.Top()), 0, 0, owner,
                   nullptr, system.Instance(), this);
-  if (hwnd_ == nullptr) ThrowLastError(L"create window", style.windowClass);
+  if (hwnd_ == nullptr) ThrowLastError(L"create window", className);
   UINT dpi = GetDpiForWindow(hwnd_);
   dpi_ = dpi != 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
 
@@ -676,7 +694,7 @@ void FormWindow::OpenFolder(Slot& slot) {
 
 HBRUSH FormWindow::Brush(forms::Colour colour) {
   if (forms::IsSystemColour(colour)) {
-    if (HBRUSH system = GetSysColorBrush(static_cast<int>(colour & 0xFFu))) return system;
+    if (HBRUSH system = GetSysColorBrush(forms::SystemColourIndex(colour))) return system;
   }
   COLORREF rgb = ToColorRef(colour);
   for (const auto& [key, brush] : brushes_) {

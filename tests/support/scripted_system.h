@@ -43,6 +43,8 @@ class ScriptedSystem : public forms::WindowSystem {
   float ScreenWidth() override { return screenWidth_; }
   float ScreenHeight() override { return screenHeight_; }
   std::unique_ptr<forms::FormPeer> CreatePeer(forms::Form&) override { return nullptr; }
+  // The frame a window of the style has at 96 dots per inch on Windows.
+  forms::Size HeadlessOuterSize(const forms::FormStyle& style) override;
   void RunModal(forms::Form& form) override;
   void Run() override {}
 

@@ -62,7 +62,7 @@ FormStyle TestStyle(bool closeBox) {
 
 class TestForm : public Form {
  public:
-  TestForm(RecordingSystem& system, platform::Services& services, bool closeBox = true)
+  TestForm(RecordingSystem& system, platform::Folders& services, bool closeBox = true)
       : Form(system, TestStyle(closeBox)),
         Ok(*this, L"Ok", -1, Bounds{}, L"OK"),
         Cancel(*this, L"Cancel", -1, Bounds{}, L"ｷｬﾝｾﾙ"),
@@ -259,6 +259,44 @@ TEST_F(FormsTest, TheDriveListShowsTheCurrentDriveAndSpellsDrivesWithTheirLabels
   form.Drv.UserSelect(L"e:");
   EXPECT_EQ(form.Drv.Drive(), L"e:");
   EXPECT_EQ(system_.log, (Log{L"peer Drv.Value", L"Drv_Change e:"}));
+}
+
+// Counts what the lists ask of the system.
+class CountingFolders : public platform::Folders {
+ public:
+  explicit CountingFolders(platform::Folders& real) : real_(real) {}
+  int calls = 0;
+  std::wstring CurrentFolder() override { return ++calls, real_.CurrentFolder(); }
+  std::vector<std::wstring> Drives() override { return ++calls, real_.Drives(); }
+  std::wstring DriveLabel(const std::wstring& d) override { return ++calls, real_.DriveLabel(d); }
+  void CheckDrive(const std::wstring& d) override { ++calls, real_.CheckDrive(d); }
+  std::wstring FolderOfDrive(const std::wstring& d) override { return ++calls, real_.FolderOfDrive(d); }
+  std::vector<std::wstring> Subfolders(const std::wstring& f) override { return ++calls, real_.Subfolders(f); }
+  bool IsFolder(const std::wstring& p) override { return ++calls, real_.IsFolder(p); }
+
+ private:
+  platform::Folders& real_;
+};
+
+TEST_F(FormsTest, BuildingAFormReadsNothingFromTheSystemUntilItLoads) {
+  machine_.SetCurrentFolder(L"D:\\WORK");
+  CountingFolders folders(machine_);
+  TestForm form(system_, folders);
+  EXPECT_EQ(folders.calls, 0);
+  EXPECT_EQ(form.Drv.Drive(), L"");
+  EXPECT_EQ(form.Dir.Path(), L"");
+
+  form.Touch();
+  EXPECT_GT(folders.calls, 0);
+  EXPECT_EQ(form.Drv.Drive(), L"d: [DATA]");
+  EXPECT_EQ(form.Dir.Path(), L"D:\\WORK");
+
+  // Loaded again, the lists keep what they show.
+  form.Dir.SetPath(L"C:\\MORVEN");
+  ASSERT_TRUE(form.Unload());
+  form.Touch();
+  EXPECT_EQ(form.Dir.Path(), L"C:\\MORVEN");
+  EXPECT_EQ(form.Drv.Drive(), L"d: [DATA]");
 }
 
 // Each user action on a loaded form. A disabled control does nothing, not even a beep.

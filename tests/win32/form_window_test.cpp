@@ -26,7 +26,7 @@ using forms::Bounds;
 
 forms::FormStyle TestStyle() {
   forms::FormStyle style;
-  style.windowClass = L"MORVEN_PeerTest";
+  style.name = L"PeerTest";
   style.caption = L"Peer test";
   style.clientWidth = 4230;
   style.clientHeight = 3400;
@@ -572,7 +572,7 @@ TEST_F(FormWindowTest, TheBarCoversTheTrackAndTransparentLabelsShowWhatLiesBehin
 TEST_F(FormWindowTest, AModalFormDisablesTheOtherWindowsUntilItIsUnloaded) {
   TestForm& main = ShownForm();
   forms::FormStyle style = TestStyle();
-  style.windowClass = L"MORVEN_PeerTestModal";
+  style.name = L"PeerTestModal";
   style.showInTaskbar = false;
   TestForm modal(system_, services_, style);
   // The label's click and the close request wait in the queue until the modal loop runs.
