@@ -49,7 +49,7 @@ class Form1 : public forms::Form {
   void Drv1_Change();
   void Com1_Click(int index);
 
- // ---- The settings file and start-up (settings_file.cpp, batch/startup.cpp) ----
+  // ---- The settings file and start-up (settings_file.cpp, batch/startup.cpp) ----
   // Applies MORVEN.INI to the controls as it reads it; the file is closed on every outcome.
   // Called by start-up; on a form that is loaded already, for the tests.
   SettingsRead ReadSettingsFile();
@@ -61,6 +61,18 @@ class Form1 : public forms::Form {
   // The window made ready to show: toggle, drive list, centring. With carryOn, a failing step is
   // skipped and the next one runs.
   void PrepareSettingsWindow(bool carryOn);
+
+ public:
+  // ---- The close handling and the output folder (form1.cpp) ----
+  // Whether the suffix check refuses text: one of the twelve characters of the suffix message, or
+  // a control character.
+  static bool SuffixRefused(const std::wstring& text);
+  static const std::wstring kSuffixMessage;
+
+ private:
+  void ApplySourceFolderToggle();
+  // Set while the drive handler puts the drive list back itself: its own Change then does nothing.
+  bool drivePutBack_ = false;
 
  protected:
   void Load() override;

@@ -212,6 +212,15 @@ void DriveList::UserSelect(const std::wstring& text) {
   if (onChange) onChange();
 }
 
+void DriveList::ShowUnchecked(const std::wstring& text) {
+  Touch();
+  std::wstring spelled = text.size() >= 2 ? Spell(text.substr(0, 2)) : text;
+  if (spelled == drive_) return;
+  drive_ = spelled;
+  Changed(Property::Value);
+  if (onChange) onChange();
+}
+
 std::vector<std::wstring> DriveList::Entries() const {
   std::vector<std::wstring> entries;
   for (const auto& drive : folders_.Drives()) entries.push_back(Spell(drive));
@@ -380,6 +389,16 @@ void Form::Move(float left, float top) {
   left_ = left;
   top_ = top;
   if (peer_) peer_->Moved();
+}
+
+void Form::Arrange(const std::vector<Control*>& order) {
+  std::vector<Control*> sorted = order, current = controls_;
+  std::sort(sorted.begin(), sorted.end());
+  std::sort(current.begin(), current.end());
+  if (loaded_ || sorted != current || std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {
+    throw Failure(kErrorInvalidParameter, L"arrange controls", style_.name);
+  }
+  controls_ = order;
 }
 
 void Form::CentreOnScreen(int raise) {

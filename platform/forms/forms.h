@@ -95,6 +95,8 @@ class Control {
   void DesignBackColour(Colour colour) { backColour_ = colour; }
   // Moves the keyboard focus here (remembered by the form when it has no window yet).
   void SetFocus();
+  // For a window definition: whether the Tab key stops here, on the kinds that take the focus.
+  bool tabStop = true;
 
  protected:
   // First touch: loads the owner. Called at the start of every setter.
@@ -198,6 +200,9 @@ class DriveList : public Control {
   // The user's choice from the list: shown without a check, so that the Change handler meets an
   // unreachable drive itself (as the list of a real window does). Nothing when disabled.
   void UserSelect(const std::wstring& text);
+  // Shows the drive of text's first two characters again without a check, enabled or not: the way
+  // back from a change that could not be completed. Runs onChange when the drive differs.
+  void ShowUnchecked(const std::wstring& text);
   // Drives to show, as Drive() spells them.
   std::vector<std::wstring> Entries() const;
   std::function<void()> onChange;
@@ -374,6 +379,9 @@ class Form {
     (void)reason;
   }
   virtual void OnUnload() {}
+  // For a window definition: the controls front to back, which is also their tab order. Takes
+  // every control of the form once; called before the form loads.
+  void Arrange(const std::vector<Control*>& order);
   // Left = S\2 - W\2 and Top = S\2 - H\2 - raise, each size rounded to whole twips and each half
   // dropping its remainder before the subtraction.
   void CentreOnScreen(int raise = 0);
