@@ -31,15 +31,16 @@ for target in win64 win32; do
   fi
 done
 
-# At 150 % scaling (144 dots per inch), in a prefix of its own: the form windows and the
-# progress window, whose bar must still fill its track, and the About window.
+# At 150 % scaling (144 dots per inch), in a prefix of its own: the form windows, the progress
+# window, whose bar must still fill its track, the settings window's layout and the About window.
 if [ -x build/win64/tests/win32_tests.exe ] && [ -x build/win64/tests/e2e_tests.exe ]; then
   scaled="$PWD/build/wineprefix-150"
   MORVEN_WINEPREFIX="$scaled" MORVEN_WINE_DPI=144 bash scripts/wine-prefix.sh start
   step env MORVEN_WINEPREFIX="$scaled" tests/support/wine-run build/win64/tests/win32_tests.exe \
     --gtest_filter='FormWindow*'
   step env MORVEN_WINEPREFIX="$scaled" MORVEN_EXE="$PWD/build/win64/morven.exe" \
-    tests/support/wine-run build/win64/tests/e2e_tests.exe --gtest_filter='*ProgressWindow*:*AboutWindow*'
+    tests/support/wine-run build/win64/tests/e2e_tests.exe \
+    --gtest_filter='*ProgressWindow*:*SettingsWindowTest.Layout*:*AboutWindow*'
   MORVEN_WINEPREFIX="$scaled" bash scripts/wine-prefix.sh stop
 fi
 

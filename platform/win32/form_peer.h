@@ -1,7 +1,7 @@
-// FormWindow: a form's real window. It creates a hidden top-level window with one child window
-// per windowed control (check box, text box, label, command button, drive list, folder list,
-// image) and paints shapes and lines itself; it mirrors every model change into the windows and
-// turns the user's actions into the model's own calls, so handlers run exactly as for code.
+// FormWindow: a form's real window. It creates a hidden top-level window with one control peer
+// per control (control_peer.h), lays them out, keeps the keyboard focus and paints the form; the
+// control peers mirror the model into their child windows and turn the user's actions into the
+// model's own calls, so handlers run exactly as for code.
 //
 // Geometry: the model's twips become pixels at the window's DPI (twips * dpi / 1440) and its
 // logical pixels (a shape's width) scale by dpi / 96; WM_DPICHANGED lays the window out again.
@@ -13,26 +13,25 @@
 // call that can unload it.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/forms/forms.h"
+#include "platform/win32/control_peer.h"
 #include "platform/win32/window_base.h"
 #include "platform/win32/window_gdi.h"
+#include "platform/win32/window_system.h"
 
 namespace morven::win32 {
 
-class Win32WindowSystem;
-
-struct WindowStyles {
-  DWORD style, exStyle;
-};
-// The frame styles of a form's window.
-WindowStyles StylesOf(const forms::FormStyle& style);
 // The window class of a form's window: "MORVEN_" and the form's name.
 std::wstring ClassNameOf(const forms::FormStyle& style);
 
-class FormWindow final : public forms::FormPeer, public WindowBase<FormWindow> {
+class FormWindow final : public forms::FormPeer,
+                         public WindowBase<FormWindow>,
+                         public TopWindow,
+                         private ControlHost {
  public:
   // Creates the window hidden, at the form's position, sized and laid out at its DPI.
   // Throws Failure when a window can't be created.
@@ -46,66 +45,44 @@ class FormWindow final : public forms::FormPeer, public WindowBase<FormWindow> {
   float OuterHeight() override;
 
   forms::Form& GetForm() const { return form_; }
-  UINT Dpi() const { return dpi_; }
+  UINT Dpi() const override { return dpi_; }
   // The child window of a control; nullptr for painted ones (shapes, lines).
   HWND ControlHandle(const forms::Control& control) const;
+
+  // ---- TopWindow ----
+  HWND Root() const override { return hwnd_; }
+  const forms::Form& ShownForm() const override { return form_; }
   // Gives the default-button look to the focused push button, else to the form's default one.
-  void FollowFocus();
+  void FocusMayHaveMoved() override;
 
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
   friend class WindowBase<FormWindow>;
 
-  struct Slot {
-    forms::Control* control = nullptr;
-    HWND hwnd = nullptr;      // nullptr for shapes and lines
-    HWND listHwnd = nullptr;  // the drop-down part of a drive list
-    GdiObject<HFONT> font;
-    std::vector<forms::FolderList::Entry> folders;  // rows of a folder list
-    RECT painted{};                                 // where a shape or line was last painted
-  };
-
   static void RegisterClassOnce(Win32WindowSystem& system, const std::wstring& name);
-  void CreateControl(Slot& slot, int id);
   void Layout();
-  void PlaceControl(Slot& slot);
-  SIZE ClientPixels() const;
-  RECT PixelRect(const forms::Bounds& bounds) const;
-  int Px(int twips) const;          // twips to pixels at the window's DPI
-  int Scale(int logical) const;     // logical pixels (1/96 inch) to pixels
-  HBRUSH Brush(forms::Colour colour);
-  Slot* FindSlot(HWND hwnd);
-  Slot* SlotOfId(int id);
-
-  // Mirroring model -> window, with the echo guard set.
-  void WriteCheck(Slot& slot);
-  void WriteText(Slot& slot);
-  void FillDrives(Slot& slot);
-  void SelectDrive(Slot& slot);
-  void FillFolders(Slot& slot);
-  void SetIcon(Slot& slot);
-  void InvalidatePainted(Slot& slot);
-
-  // User actions -> model.
+  SIZE OuterPixels() const;
+  ControlPeer* PeerOf(HWND hwnd) const;
+  ControlPeer* PeerOfId(UINT id) const;
   LRESULT OnCommand(int id, int code);
-  void CommitDrive(Slot& slot);
-  void OpenFolder(Slot& slot);
-
-  // Painting.
   void PaintContent(HDC dc, const RECT& area);
-  void PaintShape(HDC dc, const forms::Shape& shape);
-  void PaintLine(HDC dc, const forms::Line& line);
-  void PaintUnder(HDC dc, HWND child);
-  LRESULT ControlColour(UINT message, HDC dc, HWND child);
-  void DrawFolderRow(const DRAWITEMSTRUCT& item);
+
+  // ---- ControlHost ----
+  HWND HostWindow() const override { return hwnd_; }
+  Win32WindowSystem& System() const override { return system_; }
+  int Px(int twips) const override;
+  int Scale(int logical) const override;
+  RECT PixelRect(const forms::Bounds& bounds) const override;
+  HBRUSH Brush(forms::Colour colour) override;
+  void PaintUnder(HDC dc, HWND child) override;
+  void Redraw(const RECT& area) override;
 
   Win32WindowSystem& system_;
   forms::Form& form_;
-  std::vector<Slot> slots_;  // one per control, in the form's order (front to back)
+  std::vector<std::unique_ptr<ControlPeer>> peers_;  // one per control, in the form's order (front to back)
   UINT dpi_ = 96;
   DWORD style_ = 0, exStyle_ = 0;
-  bool writing_ = false;     // the peer itself is writing into a control: no echo to the model
   HWND focus_ = nullptr;     // the child to refocus when the window is activated again
   HWND activeBefore_ = nullptr;
   std::vector<std::pair<COLORREF, GdiObject<HBRUSH>>> brushes_;

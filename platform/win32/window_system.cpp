@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/win32/form_peer.h"
 #include "platform/win32/window_base.h"
 
 namespace morven::win32 {
@@ -65,7 +64,7 @@ void Win32WindowSystem::Dispatch(MSG& message) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
-  if (FormWindow* form = FindForm(root)) form->FollowFocus();
+  if (TopWindow* form = FindForm(root)) form->FocusMayHaveMoved();
   RethrowPending();
 }
 
@@ -89,8 +88,20 @@ int Win32WindowSystem::ScreenPixels(float twips) const {
   return MulDiv(static_cast<int>(std::lround(twips)), static_cast<int>(ScreenDpi()), 1440);
 }
 
-std::unique_ptr<forms::FormPeer> Win32WindowSystem::CreatePeer(forms::Form& form) {
-  return std::make_unique<FormWindow>(*this, form);
+WindowStyles StylesOf(const forms::FormStyle& style) {
+  WindowStyles styles{WS_POPUP | WS_CLIPCHILDREN, 0};
+  if (style.titleBar) {
+    styles.style |= WS_CAPTION;
+    if (style.closeBox) styles.style |= WS_SYSMENU;
+  } else if (style.border == forms::Border::FixedDialog) {
+    styles.style |= WS_DLGFRAME;
+  } else {
+    styles.style |= WS_BORDER;
+  }
+  // A dialog frame, and no icon in the caption.
+  if (style.border == forms::Border::FixedDialog) styles.exStyle |= WS_EX_DLGMODALFRAME;
+  if (style.showInTaskbar) styles.exStyle |= WS_EX_APPWINDOW;
+  return styles;
 }
 
 forms::Size Win32WindowSystem::HeadlessOuterSize(const forms::FormStyle& style) {
@@ -104,10 +115,11 @@ forms::Size Win32WindowSystem::HeadlessOuterSize(const forms::FormStyle& style) 
 }
 
 void Win32WindowSystem::RunModal(forms::Form& form) {
-  auto* window = static_cast<FormWindow*>(form.Peer());
-  if (window == nullptr) return;
-  ModalSession session{window->Handle(), {}};
-  Collect collect{window->Handle(), &session.disabled};
+  auto found = std::find_if(forms_.begin(), forms_.end(), [&form](const TopWindow* window) { return &window->ShownForm() == &form; });
+  if (found == forms_.end()) return;
+  const HWND window = (*found)->Root();
+  ModalSession session{window, {}};
+  Collect collect{window, &session.disabled};
   EnumThreadWindows(GetCurrentThreadId(), CollectEnabledWindow, reinterpret_cast<LPARAM>(&collect));
   for (HWND hwnd : session.disabled) EnableWindow(hwnd, FALSE);
   sessions_.push_back(&session);
@@ -171,12 +183,12 @@ HCURSOR Win32WindowSystem::HandCursor() {
 }
 
 HWND Win32WindowSystem::UppermostForm() const {
-  if (FormWindow* active = FindForm(GetActiveWindow()); active && IsWindowVisible(active->Handle())) {
-    return active->Handle();
+  if (TopWindow* active = FindForm(GetActiveWindow()); active && IsWindowVisible(active->Root())) {
+    return active->Root();
   }
   // The most recently created visible form, so that what it owns never hides behind it.
   for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) {
-    if (IsWindowVisible((*it)->Handle())) return (*it)->Handle();
+    if (IsWindowVisible((*it)->Root())) return (*it)->Root();
   }
   return nullptr;
 }
@@ -201,20 +213,20 @@ HWND Win32WindowSystem::OwnerWindow() {
   return owner_;
 }
 
-void Win32WindowSystem::Register(FormWindow* window) { forms_.push_back(window); }
+void Win32WindowSystem::Register(TopWindow* window) { forms_.push_back(window); }
 
-void Win32WindowSystem::Unregister(FormWindow* window) {
+void Win32WindowSystem::Unregister(TopWindow* window) {
   for (ModalSession* session : sessions_) {
     // Before the window goes, so that activation passes to one of the re-enabled windows.
-    if (session->window == window->Handle()) EndSession(*session);
+    if (session->window == window->Root()) EndSession(*session);
   }
   std::erase(forms_, window);
 }
 
-FormWindow* Win32WindowSystem::FindForm(HWND root) const {
+TopWindow* Win32WindowSystem::FindForm(HWND root) const {
   if (root == nullptr) return nullptr;
   auto it = std::find_if(forms_.begin(), forms_.end(),
-                         [root](const FormWindow* window) { return window->Handle() == root; });
+                         [root](const TopWindow* window) { return window->Root() == root; });
   return it != forms_.end() ? *it : nullptr;
 }
 

@@ -1,5 +1,5 @@
-// The forms toolkit on Win32: message boxes, the message pump, the screen, and one FormWindow
-// (form_peer.h) per loaded form. The process is per-monitor DPI aware (its manifest says so): the
+// The forms toolkit on Win32: message boxes, the message pump, the screen, and one top-level
+// window per loaded form (form_peer.h makes them; here they are TopWindows). The process is per-monitor DPI aware (its manifest says so): the
 // screen is measured in physical pixels and converted to twips at the primary monitor's DPI.
 #pragma once
 
@@ -12,7 +12,24 @@
 
 namespace morven::win32 {
 
-class FormWindow;
+// A form's window as the window system sees it: the pump gives it its dialog keys, modal sessions
+// and message boxes are owned by it.
+class TopWindow {
+ public:
+  virtual HWND Root() const = 0;
+  virtual const forms::Form& ShownForm() const = 0;
+  // The pump dispatched a message to the window or one of its children.
+  virtual void FocusMayHaveMoved() = 0;
+
+ protected:
+  ~TopWindow() = default;
+};
+
+struct WindowStyles {
+  DWORD style, exStyle;
+};
+// The frame styles of a form's window.
+WindowStyles StylesOf(const forms::FormStyle& style);
 
 class Win32WindowSystem final : public forms::WindowSystem {
  public:
@@ -53,9 +70,9 @@ class Win32WindowSystem final : public forms::WindowSystem {
   UINT ScreenDpi() const;
   // A screen position in twips as physical pixels.
   int ScreenPixels(float twips) const;
-  void Register(FormWindow* window);
-  // Called before the form window is destroyed: ends its modal session, re-enabling the windows.
-  void Unregister(FormWindow* window);
+  void Register(TopWindow* window);
+  // Called before the window is destroyed: ends its modal session, re-enabling the windows.
+  void Unregister(TopWindow* window);
 
  private:
   struct ModalSession {
@@ -63,7 +80,7 @@ class Win32WindowSystem final : public forms::WindowSystem {
     std::vector<HWND> disabled;
   };
   void Dispatch(MSG& message);
-  FormWindow* FindForm(HWND root) const;
+  TopWindow* FindForm(HWND root) const;
   // The active visible form window, else the most recently created visible one, else nullptr.
   HWND UppermostForm() const;
   static void EndSession(ModalSession& session);
@@ -79,7 +96,7 @@ class Win32WindowSystem final : public forms::WindowSystem {
   };
   std::vector<LoadedIcon> icons_;
   HWND owner_ = nullptr;
-  std::vector<FormWindow*> forms_;       // in the order they were created
+  std::vector<TopWindow*> forms_;        // in the order they were created
   std::vector<ModalSession*> sessions_;  // innermost last
 };
 

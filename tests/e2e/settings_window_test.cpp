@@ -260,6 +260,35 @@ INSTANTIATE_TEST_SUITE_P(
                              [](const Form1Window& w) { PostMessageW(w.form, WM_SYSCOMMAND, SC_CLOSE, 0); }}),
     [](const ::testing::TestParamInfo<WayOut>& info) { return info.param.name; });
 
+// After a first run Cancel is disabled: Esc does nothing, and the close box is OK, suffix check
+// and save included.
+TEST_F(SettingsWindowTest, WithCancelDisabledEscDoesNothingAndTheCloseBoxSaves) {
+  DeleteFileW(ini_.c_str());
+  auto child = Drop({});
+  Answer(WaitForMessageBox(*child), IDOK);  // the welcome
+  Form1Window window(*child);
+  ASSERT_FALSE(IsWindowEnabled(window.cancel));
+
+  PressKey(window.suffix, VK_ESCAPE);
+  ExpectNoMessageBox(*child);
+  EXPECT_TRUE(child->Running());
+  EXPECT_TRUE(IsWindowVisible(window.form));
+
+  window.Type(window.suffix, L"a|b");
+  PostMessageW(window.form, WM_SYSCOMMAND, SC_CLOSE, 0);
+  MessageBoxView refusal = WaitForMessageBox(*child);
+  ExpectBox(refusal, kSuffixMessage, MB_OK | MB_ICONEXCLAMATION, L"MORVEN");
+  Answer(refusal, IDOK);
+  EXPECT_FALSE(Exists(ini_));
+
+  window.Type(window.suffix, L"_x");
+  PostMessageW(window.form, WM_SYSCOMMAND, SC_CLOSE, 0);
+  child->WaitForExit();
+  // The folder list starts in the current folder, which is the program folder here.
+  ExpectSameBytes(L"MORVEN.INI", "[MORVEN]\r\n2,1,1,0,1,0,\"_x\",\"" + CodePage932(program_) + "\"\r\n",
+                  ReadBytes(ini_));
+}
+
 // A drive letter defined for this test on a folder that does not exist: listed, never reachable.
 class UnreachableDrive {
  public:
