@@ -2,6 +2,7 @@
 // output name; the run ends with the result report and the end of the process. From the first
 // path on, any failure ends the whole run through the fatal-error path.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "batch/dropped_files.h"
@@ -22,7 +23,8 @@ constexpr int kOverwriteStyle = forms::kMbYesNo | forms::kMbIconExclamation;
 // The folder in front of path's last separator. A path without one (a bare name typed in a
 // console, an empty entry) lies in the current folder.
 std::wstring FolderOf(const std::wstring& path, platform::Services& services) {
-  return FolderInFront(path).value_or(TrimTrailingBackslash(services.CurrentFolder()));
+  if (std::optional<std::wstring> folder = FolderInFront(path)) return *folder;
+  return TrimTrailingBackslash(services.CurrentFolder());
 }
 
 std::wstring Status(const std::wstring& line, std::uint8_t index, std::uint8_t count) {

@@ -1,20 +1,15 @@
 // The paths dropped on the program's icon, as the shell passes them on the command line.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
+#include "core/dropped_paths.h"
 #include "core/paths.h"
 #include "platform/forms/forms.h"
 #include "platform/services.h"
 
 namespace morven {
-
-// Slots 0 to 9 receive the entries to convert; slot 10 gathers an eleventh entry, never converted.
-using DroppedFileSlots = std::array<std::wstring, 11>;
-
-inline constexpr std::uint8_t kDropDeclined = 255;
 
 // Splits the command line's argument text into slots (appending only; the slots start empty) and
 // returns the number of entries 0..10, or kDropDeclined when the user declined to go on with more

@@ -1,14 +1,23 @@
 // Form1, the settings window. Its controls hold the settings for the whole run; during a batch it
 // stays hidden and the driver reads them at fixed moments. Its Load event is start-up.
+//
+// Where its parts are:
+// - settings/form1.cpp: the window's design and its handlers (Chk1_Click, T2_Change, Dir1_Change,
+//   Drv1_Change, Com1_Click, QueryUnload, OnUnload);
+// - batch/program.cpp: RunProgram, which builds Form1, loads it and runs the window system;
+// - batch/startup.cpp: Load, the start-up that decides the run's kind;
+// - batch/dropped_files.*: CollectDroppedFiles, which fills DroppedFiles and DroppedCount;
+// - batch/driver.cpp: ConvertDroppedFiles, the batch run;
+// - core/dropped_paths.h: the types of DroppedFiles and DroppedCount, which both sides use.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "batch/dropped_files.h"
+#include "auxiliary/progress_window.h"
+#include "core/dropped_paths.h"
 #include "platform/forms/forms.h"
 #include "platform/services.h"
-#include "auxiliary/progress_window.h"
 #include "settings/settings_file.h"
 
 namespace morven {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/failure.h"
+#include "tests/support/failure_number.h"
 #include "tests/support/memory_machine.h"
 #include "tests/support/scripted_system.h"
 
@@ -193,7 +194,7 @@ TEST_F(FormsTest, ARefusedValueThrowsAndChangesNothing) {
   struct Refusal {
     const char* what;
     std::function<void(TestForm&)> act;
-    int number;
+    std::uint32_t number;
   };
   const Refusal cases[] = {
       {"check box 3", [](TestForm& f) { f.Chk.SetValue(3); }, kErrorInvalidParameter},
@@ -209,12 +210,7 @@ TEST_F(FormsTest, ARefusedValueThrowsAndChangesNothing) {
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.what);
     TestForm& form = LoadedForm();
-    try {
-      c.act(form);
-      ADD_FAILURE() << "accepted";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.Number(), c.number);
-    }
+    EXPECT_EQ(test::FailureNumber([&] { c.act(form); }), c.number);
     EXPECT_EQ(system_.log, Log{});
     EXPECT_EQ(form.Chk.Value(), 1);
     EXPECT_EQ(form.Drv.Drive(), L"c:");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/failure.h"
+#include "tests/support/failure_number.h"
 
 namespace morven {
 namespace {
@@ -18,17 +19,8 @@ using core::kAttrReadOnly;
 using core::kAttrSystem;
 using test::MemoryMachine;
 
-constexpr std::uint32_t kNoFailure = 0;
-
-// The Win32 error number a step fails with, kNoFailure when it succeeds.
-std::uint32_t ErrorOf(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const Failure& failure) {
-    return failure.Number();
-  }
-  return kNoFailure;
-}
+using test::FailureNumber;
+using test::kNoFailure;
 
 void WriteFile(MemoryMachine& m, const std::wstring& path, const std::string& bytes) {
   auto sink = m.OpenWrite(path);
@@ -85,7 +77,7 @@ TEST_F(MemoryMachineTest, AttributesFollowWindowsPathRules) {
   };
   for (const auto& c : cases) {
     std::uint32_t attributes = 0;
-    EXPECT_EQ(ErrorOf([&] { attributes = m.Attributes(c.path); }), c.error) << testing::PrintToString(c.path);
+    EXPECT_EQ(FailureNumber([&] { attributes = m.Attributes(c.path); }), c.error) << testing::PrintToString(c.path);
     if (c.error == kNoFailure) {
       EXPECT_EQ(attributes, c.attributes) << testing::PrintToString(c.path);
     }
@@ -114,7 +106,7 @@ TEST_F(MemoryMachineTest, FirstMatchGivesTheStoredNameOfAnOrdinaryFile) {
       {L"Q:\\MODEL.DXF", L""},
   };
   for (const auto& c : cases) EXPECT_EQ(m.FirstMatch(c.path), c.found) << testing::PrintToString(c.path);
-  EXPECT_EQ(ErrorOf([&] { m.FirstMatch(L"D:\\X.DXF"); }), kErrorNotReady);
+  EXPECT_EQ(FailureNumber([&] { m.FirstMatch(L"D:\\X.DXF"); }), kErrorNotReady);
 }
 
 TEST_F(MemoryMachineTest, WritingEmptiesAtOnceAndShowsEachWriteAsItIsMade) {
@@ -135,13 +127,13 @@ TEST_F(MemoryMachineTest, FullDiskLeavesTheBytesUpToTheLimit) {
   m.FailWritesAfter(L"C:\\DATA\\OUT.DXF", 5);
   auto sink = m.OpenWrite(L"C:\\DATA\\OUT.DXF");
   sink->Write("abc", 3);
-  EXPECT_EQ(ErrorOf([&] { sink->Write("defg", 4); }), kErrorDiskFull);
+  EXPECT_EQ(FailureNumber([&] { sink->Write("defg", 4); }), kErrorDiskFull);
   EXPECT_EQ(m.Contents(L"C:\\DATA\\OUT.DXF"), "abcde");
   sink.reset();
-  EXPECT_EQ(ErrorOf([&] { WriteFile(m, L"C:\\DATA\\OTHER.DXF", "not limited"); }), kNoFailure);
+  EXPECT_EQ(FailureNumber([&] { WriteFile(m, L"C:\\DATA\\OTHER.DXF", "not limited"); }), kNoFailure);
 
   m.FailWritesAfter(L"", 2);
-  EXPECT_EQ(ErrorOf([&] { WriteFile(m, L"C:\\DATA\\OTHER.DXF", "abc"); }), kErrorDiskFull);
+  EXPECT_EQ(FailureNumber([&] { WriteFile(m, L"C:\\DATA\\OTHER.DXF", "abc"); }), kErrorDiskFull);
   EXPECT_EQ(m.Contents(L"C:\\DATA\\OTHER.DXF"), "ab");
 }
 
@@ -176,7 +168,7 @@ TEST_F(MemoryMachineTest, OpeningDeletingAndCopyingFailLikeWin32) {
       {"copy a missing file", [&] { m.CopyFile(L"C:\\DATA\\NONE.DXF", L"C:\\DATA\\B.TXT"); }, kErrorFileNotFound},
       {"copy onto an unready drive", [&] { m.CopyFile(L"C:\\DATA\\HIDDEN.DXF", L"D:\\X.DXF"); }, kErrorNotReady},
   };
-  for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.step), c.error) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(FailureNumber(c.step), c.error) << c.what;
   EXPECT_EQ(m.OpenFiles(), 1) << "failed opens leave nothing open";
   reader.reset();
   EXPECT_EQ(m.OpenFiles(), 0);
@@ -201,11 +193,11 @@ TEST_F(MemoryMachineTest, CopyReplacesTheContentAndKeepsTheTargetsAttributes) {
   EXPECT_EQ(m.Contents(L"E:\\RO.DXF"), "read-only");
 
   m.FailWritesAfter(L"C:\\DATA\\Model.Dxf", 3);
-  EXPECT_EQ(ErrorOf([&] { m.CopyFile(L"C:\\DATA\\RO.DXF", L"C:\\DATA\\Model.Dxf"); }), kErrorDiskFull);
+  EXPECT_EQ(FailureNumber([&] { m.CopyFile(L"C:\\DATA\\RO.DXF", L"C:\\DATA\\Model.Dxf"); }), kErrorDiskFull);
   EXPECT_EQ(m.Contents(L"C:\\DATA\\Model.Dxf"), "model") << "a failed copy leaves the target as it was";
-  EXPECT_EQ(ErrorOf([&] { m.CopyFile(L"C:\\DATA\\RO.DXF", L"C:\\DATA\\NEW.DXF"); }), kNoFailure);
+  EXPECT_EQ(FailureNumber([&] { m.CopyFile(L"C:\\DATA\\RO.DXF", L"C:\\DATA\\NEW.DXF"); }), kNoFailure);
   m.FailWritesAfter(L"", 0);
-  EXPECT_EQ(ErrorOf([&] { m.CopyFile(L"C:\\DATA\\RO.DXF", L"C:\\DATA\\NEWER.DXF"); }), kErrorDiskFull);
+  EXPECT_EQ(FailureNumber([&] { m.CopyFile(L"C:\\DATA\\RO.DXF", L"C:\\DATA\\NEWER.DXF"); }), kErrorDiskFull);
   EXPECT_FALSE(m.Exists(L"C:\\DATA\\NEWER.DXF")) << "no half-written file is left";
 }
 
@@ -243,15 +235,15 @@ TEST_F(MemoryMachineTest, FilesOverFourGibibytesCostNoMemory) {
 
 TEST_F(MemoryMachineTest, DrivesAndFoldersForTheLists) {
   EXPECT_EQ(m.Drives(), (std::vector<std::wstring>{L"c:", L"d:", L"e:"}));
-  EXPECT_EQ(ErrorOf([&] { m.CheckDrive(L"e:"); }), kNoFailure);
-  EXPECT_EQ(ErrorOf([&] { m.CheckDrive(L"d:"); }), kErrorNotReady);
-  EXPECT_EQ(ErrorOf([&] { m.CheckDrive(L"q:"); }), kErrorInvalidDrive);
+  EXPECT_EQ(FailureNumber([&] { m.CheckDrive(L"e:"); }), kNoFailure);
+  EXPECT_EQ(FailureNumber([&] { m.CheckDrive(L"d:"); }), kErrorNotReady);
+  EXPECT_EQ(FailureNumber([&] { m.CheckDrive(L"q:"); }), kErrorInvalidDrive);
   EXPECT_EQ(m.DriveLabel(L"E:"), L"DISK");
   EXPECT_EQ(m.FolderOfDrive(L"e:"), L"E:\\");
   EXPECT_EQ(m.FolderOfDrive(L"c:"), L"C:\\MORVEN");
   m.SetFolderOfDrive(L"e:", L"E:\\GONE");
   EXPECT_EQ(m.FolderOfDrive(L"e:"), L"E:\\") << "a current folder that is gone";
-  EXPECT_EQ(ErrorOf([&] { m.FolderOfDrive(L"d:"); }), kErrorNotReady);
+  EXPECT_EQ(FailureNumber([&] { m.FolderOfDrive(L"d:"); }), kErrorNotReady);
   m.SetDriveReady(L"d:", true);
   EXPECT_EQ(m.Attributes(L"d:X.DXF"), 0u) << "a bare drive stands for its current folder";
 
@@ -261,7 +253,7 @@ TEST_F(MemoryMachineTest, DrivesAndFoldersForTheLists) {
   m.AddFolder(L"C:\\DATA\\system", kAttrSystem);
   EXPECT_EQ(m.Subfolders(L"c:\\data"), (std::vector<std::wstring>{L"Alpha", L"beta", L"SUB.DXF", L"system"}));
   EXPECT_EQ(m.Subfolders(L"E:\\"), std::vector<std::wstring>{});
-  EXPECT_EQ(ErrorOf([&] { m.Subfolders(L"C:\\NOPE"); }), kErrorPathNotFound);
+  EXPECT_EQ(FailureNumber([&] { m.Subfolders(L"C:\\NOPE"); }), kErrorPathNotFound);
 }
 
 TEST(MemoryMachineCodePage, ConvertsCodePage932BothWays) {
@@ -290,7 +282,7 @@ TEST(MemoryMachineProcess, RecordsWhatTheProgramAskedFor) {
   m.StartProgram(L"explorer.exe C:\\DATA");
   EXPECT_EQ(m.StartedPrograms(), std::vector<std::wstring>{L"explorer.exe C:\\DATA"});
   m.FailStartProgram();
-  EXPECT_NE(ErrorOf([&] { m.StartProgram(L"explorer.exe C:\\"); }), kNoFailure);
+  EXPECT_NE(FailureNumber([&] { m.StartProgram(L"explorer.exe C:\\"); }), kNoFailure);
   EXPECT_EQ(m.StartedPrograms().size(), 1u);
 
   m.SetShellResult(2);

@@ -15,6 +15,7 @@
 #endif
 
 #include "core/failure.h"
+#include "tests/support/failure_number.h"
 #include "tests/support/memory_machine.h"
 
 namespace morven::core {
@@ -29,14 +30,7 @@ const std::string kModellerFile = kHeader + kComment + kBody;
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
-std::uint32_t FailureNumber(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const Failure& failure) {
-    return failure.Number();
-  }
-  return 0;
-}
+using test::FailureNumber;
 
 class SourceCheckTest : public ::testing::Test {
  protected:

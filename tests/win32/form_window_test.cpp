@@ -90,9 +90,11 @@ class TestForm : public forms::Form {
   bool refuseClose = false;
   std::function<void()> onLoad;
 
-  FormWindow& Window() { return *static_cast<FormWindow*>(Peer()); }
-  HWND Hwnd() { return Window().Handle(); }
-  HWND Of(const forms::Control& control) { return Window().ControlHandle(control); }
+  // Null once the form is unloaded: a test that finds no window fails instead of crashing.
+  FormWindow* Window() { return static_cast<FormWindow*>(Peer()); }
+  HWND Hwnd() { return Window() != nullptr ? Window()->Handle() : nullptr; }
+  HWND Of(const forms::Control& control) { return Window() != nullptr ? Window()->ControlHandle(control) : nullptr; }
+  UINT Dpi() { return Window() != nullptr ? Window()->Dpi() : USER_DEFAULT_SCREEN_DPI; }
 
  protected:
   void Load() override {
@@ -161,6 +163,7 @@ class FormWindowTest : public ::testing::Test {
   TestForm& MakeForm(forms::FormStyle style = TestStyle()) {
     form_ = std::make_unique<TestForm>(system_, services_, std::move(style));
     form_->Touch();
+    EXPECT_NE(form_->Window(), nullptr) << "the form has no window";
     return *form_;
   }
   TestForm& ShownForm() {
@@ -232,7 +235,7 @@ TEST_F(FormWindowTest, LoadingMakesAHiddenWindowWithTheControlsAsChildWindows) {
 
 TEST_F(FormWindowTest, GeometryIsTheTwipsAtTheWindowsDpi) {
   TestForm& form = MakeForm();
-  UINT dpi = form.Window().Dpi();
+  UINT dpi = form.Dpi();
   RECT client{};
   GetClientRect(form.Hwnd(), &client);
   EXPECT_EQ(client.right, Px(4230, dpi));
@@ -296,9 +299,14 @@ TEST_F(FormWindowTest, FrameStylesFollowTheFormStyle) {
     EXPECT_EQ((exStyle & WS_EX_APPWINDOW) != 0, row.showInTaskbar);
     RECT outer{};
     GetWindowRect(form.Hwnd(), &outer);
-    float dpi = static_cast<float>(form.Window().Dpi());
+    float dpi = static_cast<float>(form.Dpi());
     EXPECT_FLOAT_EQ(form.Width(), static_cast<float>(outer.right - outer.left) * 1440.0f / dpi);
     EXPECT_FLOAT_EQ(form.Height(), static_cast<float>(outer.bottom - outer.top) * 1440.0f / dpi);
+    // What the window system tells a form without a window is that same frame.
+    if (form.Dpi() == system_.ScreenDpi()) {
+      EXPECT_FLOAT_EQ(system_.HeadlessOuterSize(style).width, form.Width());
+      EXPECT_FLOAT_EQ(system_.HeadlessOuterSize(style).height, form.Height());
+    }
   }
 }
 
@@ -333,7 +341,7 @@ TEST_F(FormWindowTest, ModelChangesReachTheWindowsWithoutEchoes) {
 
 TEST_F(FormWindowTest, LabelsSizedToTheirTextKeepTheirTopLeftAndOthersKeepTheirSize) {
   TestForm& form = MakeForm();
-  UINT dpi = form.Window().Dpi();
+  UINT dpi = form.Dpi();
   RECT fit = ChildRect(form.Of(form.Fit));
   EXPECT_EQ(fit.left, Px(180, dpi));
   EXPECT_EQ(fit.top, Px(600, dpi));
@@ -500,7 +508,7 @@ TEST_F(FormWindowTest, TheCloseBoxAsksTheFormAsTheUser) {
   form.refuseClose = true;
   Post(form.Hwnd(), WM_CLOSE);
   EXPECT_EQ(form.closeReasons, std::vector<int>{forms::kCloseByUser});
-  EXPECT_TRUE(form.Loaded());
+  ASSERT_TRUE(form.Loaded());
   EXPECT_TRUE(IsWindow(form.Hwnd()));
 
   form.refuseClose = false;
@@ -539,7 +547,7 @@ TEST_F(FormWindowTest, AHandlersFailureComesOutOfTheYield) {
 
 TEST_F(FormWindowTest, TheBarCoversTheTrackAndTransparentLabelsShowWhatLiesBehind) {
   TestForm& form = ShownForm();
-  UINT dpi = form.Window().Dpi();
+  UINT dpi = form.Dpi();
   int top = Px(1750, dpi) + 2;
   int left = Px(120, dpi);
   int right = Px(120 + 3600, dpi);  // the track's right edge, excluded

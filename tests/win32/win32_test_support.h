@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/failure.h"
+#include "tests/support/failure_number.h"
 
 namespace morven::win32::test {
 
@@ -125,16 +126,7 @@ inline void RemoveTree(const std::wstring& path) {
   RemoveDirectoryW(raw.c_str());
 }
 
-// The number of the Failure that step throws; 0 when it throws none.
-template <class Step>
-std::uint32_t FailureNumber(Step&& step) {
-  try {
-    step();
-  } catch (const Failure& failure) {
-    return failure.Number();
-  }
-  return 0;
-}
+using morven::test::FailureNumber;
 
 // A fresh folder under the temporary folder for each test, removed with all it holds.
 class ScratchTest : public ::testing::Test {
