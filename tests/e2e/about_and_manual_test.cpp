@@ -149,6 +149,51 @@ class RootInstallation {
   const std::wstring kFiles[3] = {L"C:\\morven.exe", L"C:\\MORVEN.INI", L"C:\\MORVEN.TXT"};
 };
 
+// Web addresses open with command for as long as it lives; the machine's own command comes back
+// afterwards. The shell puts the address in place of %1.
+class AddressesOpenWith {
+ public:
+  explicit AddressesOpenWith(const std::wstring& command) {
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key_, nullptr) !=
+        ERROR_SUCCESS) {
+      throw HarnessError(L"can't change what opens web addresses");
+    }
+    wchar_t old[1024] = {};
+    DWORD size = sizeof old;
+    had_ = RegQueryValueExW(key_, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(old), &size) == ERROR_SUCCESS;
+    if (had_) old_ = old;
+    Set(command);
+  }
+  ~AddressesOpenWith() {
+    if (had_) {
+      Set(old_);
+    } else {
+      RegDeleteValueW(key_, nullptr);
+    }
+    RegCloseKey(key_);
+  }
+  AddressesOpenWith(const AddressesOpenWith&) = delete;
+  AddressesOpenWith& operator=(const AddressesOpenWith&) = delete;
+
+ private:
+  static constexpr wchar_t kKey[] = L"Software\\Classes\\https\\shell\\open\\command";
+  void Set(const std::wstring& command) {
+    RegSetValueExW(key_, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                   static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+  }
+  HKEY key_ = nullptr;
+  bool had_ = false;
+  std::wstring old_;
+};
+
+// A click of the left button in the top-left corner of a control, as the mouse gives it.
+void ClickAt(HWND control) {
+  const LPARAM at = MAKELPARAM(2, 2);
+  if (!PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, at) || !PostMessageW(control, WM_LBUTTONUP, 0, at)) {
+    throw HarnessError(L"clicking " + ClassOf(control));
+  }
+}
+
 class AboutAndManualTest : public MorvenTest {
  protected:
   // Starts the program without files: the settings file is good, so the settings window comes.
@@ -254,6 +299,8 @@ class AboutAndManualTest : public MorvenTest {
       info.cbSize = sizeof info;
       return GetCursorInfo(&info) ? info.hCursor : nullptr;
     };
+    link_ = link->hwnd;
+    version_ = version->hwnd;
     HCURSOR overLink = pointerOver(link->hwnd);
     HCURSOR overVersion = pointerOver(version->hwnd);
     EXPECT_NE(overLink, nullptr);
@@ -298,6 +345,8 @@ class AboutAndManualTest : public MorvenTest {
   std::unique_ptr<Child> child_;
   HWND settings_window_ = nullptr;
   HWND about_ = nullptr;
+  HWND link_ = nullptr;     // L1(0)
+  HWND version_ = nullptr;  // L1(3)
 };
 
 class AboutWindowTest : public AboutAndManualTest, public ::testing::WithParamInterface<const char*> {};
@@ -318,6 +367,60 @@ TEST_P(AboutWindowTest, ClosesAndOpensAgain) {
 
 INSTANTIATE_TEST_SUITE_P(Presses, AboutWindowTest, ::testing::Values("OK", "Enter", "Esc"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+using AboutLinkTest = AboutAndManualTest;
+
+// Each click on the link asks the shell anew to open its text; a click on the version line does
+// nothing; the window stays open.
+TEST_F(AboutLinkTest, OpensTheAddressOnEveryClick) {
+  const std::wstring mark = scratch_->Path() + L"\\opened.txt";
+  AddressesOpenWith opener(L"C:\\windows\\system32\\cmd.exe /c echo %1>>\"" + mark + L"\"");
+  StartSettings();
+  HWND ok = OpenAbout();
+  ASSERT_NE(ok, nullptr);
+
+  // One opening at a time: two at once would write the mark at once.
+  const std::string once = "https://morven.example/\r\n";
+  auto awaitMark = [&](const std::string& expected) {
+    std::string opened;
+    for (auto until = std::chrono::steady_clock::now() + kWindowTimeout;
+         opened.size() < expected.size() && std::chrono::steady_clock::now() < until; Sleep(kPollMs)) {
+      if (Exists(mark)) opened = ReadBytes(mark);
+    }
+    EXPECT_EQ(opened, expected);
+  };
+  ClickAt(version_);
+  Sleep(1000);  // time for an opening, which must not come
+  EXPECT_FALSE(Exists(mark)) << "a click on the version line opened something";
+  ClickAt(link_);
+  awaitMark(once);
+  ClickAt(link_);
+  awaitMark(once + once);
+  Sleep(500);  // time for a third opening, which must not come
+  EXPECT_EQ(ReadBytes(mark), once + once);
+  EXPECT_TRUE(IsWindowVisible(about_)) << "the About window stays open";
+  EXPECT_EQ(TextOf(link_), kAddress);
+  CloseAbout(ok, "OK");
+  EndWithCancel();
+}
+
+// With nothing that can open the address, the failure is said once and the window stays open.
+TEST_F(AboutLinkTest, AnAddressNothingOpensIsReported) {
+  AddressesOpenWith opener(L"C:\\nowhere\\nothing.exe \"%1\"");
+  StartSettings();
+  HWND ok = OpenAbout();
+  ASSERT_NE(ok, nullptr);
+
+  ClickAt(link_);
+  MessageBoxView box = WaitForMessageBox(*child_);
+  ExpectBox(box, L"実行に失敗しました。", MB_ICONHAND, L"MORVEN");
+  Answer(box, IDOK);
+
+  EXPECT_TRUE(IsWindowVisible(about_)) << "the About window stays open";
+  CloseAbout(ok, "Esc");
+  EndWithCancel();
+  ExpectNoLeftovers();
+}
 
 using ManualTest = AboutAndManualTest;
 
