@@ -100,7 +100,7 @@ void Form1::Chk1_Click(int index) {
 void Form1::ApplySourceFolderToggle() {
   const bool ownFolder = Chk1[0].Value() == 0;
   T1.SetText(ownFolder ? Dir1.Path() : std::wstring(L"ｿｰｽﾌｫﾙﾀﾞ"));
-  const forms::Colour colour = forms::SystemColour(ownFolder ? 5 : 15);  // COLOR_WINDOW, COLOR_BTNFACE
+  const forms::Colour colour = ownFolder ? forms::kColourWindow : forms::kColourButtonFace;
   Drv1.SetEnabled(ownFolder);
   Drv1.SetBackColour(colour);
   Dir1.SetEnabled(ownFolder);
@@ -162,8 +162,7 @@ void Form1::Drv1_Change() {
         return;
       }
     }
-    // Cancel. After the way back to LastDrive failed, or led to a drive that fails as well: the
-    // program folder's drive.
+    // Cancel. Once the program folder's drive failed too: out, as things were.
     if (givenUp == GivenUp::ToProgramDrive) {
       RestoringDrive = 0;
       LastDrive = lastAtStart;
@@ -177,6 +176,8 @@ void Form1::Drv1_Change() {
       drivePutBack_ = false;
       return;
     }
+    // After the way back to LastDrive failed, or led to a drive that fails as well: the program
+    // folder's drive. Else the way back.
     if (RestoringDrive != 0 || givenUp == GivenUp::ToLastDrive) {
       LastDrive = services_.ProgramFolder().substr(0, 2);
       RestoringDrive = -1;
@@ -211,18 +212,20 @@ void Form1::Com1_Click(int index) {
 }
 
 namespace {
+
 // In the order of the suffix message.
 constexpr wchar_t kForbiddenInSuffix[] = L"\\/:;.,*?\"<>|";
-}  // namespace
 
-const std::wstring Form1::kSuffixMessage = [] {
+std::wstring SuffixMessage() {
   std::wstring text = L"追加する文字列が不正です。\r\n下記の半角文字は使えません。\r\n\r\n";
   for (const wchar_t* c = kForbiddenInSuffix; *c != L'\0'; ++c) {
     text += *c;
     text += L' ';
   }
   return text;
-}();
+}
+
+}  // namespace
 
 // Control characters are refused too: pasted into the suffix, they would make every output name
 // invalid.
@@ -237,7 +240,7 @@ void Form1::QueryUnload(bool& cancel, int reason) {
   if (reason == forms::kCloseByUser && cancelEnabled) services_.Terminate();
   if (SettingsChanged == 0) return;
   if (SuffixRefused(T2.Text())) {
-    forms::MsgBox(System(), kSuffixMessage, forms::kMbIconExclamation);
+    forms::MsgBox(System(), SuffixMessage(), forms::kMbIconExclamation);
     T2.SetFocus();
     cancel = true;
   }

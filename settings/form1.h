@@ -76,7 +76,6 @@ class Form1 : public forms::Form {
   // Whether the suffix check refuses text: one of the twelve characters of the suffix message, or
   // a control character.
   static bool SuffixRefused(const std::wstring& text);
-  static const std::wstring kSuffixMessage;
 
  private:
   void ApplySourceFolderToggle();

@@ -276,10 +276,17 @@ void FolderList::Show(const std::wstring& folder) {
 
 std::vector<FolderList::Entry> FolderList::Entries() const {
   std::vector<Entry> entries;
-  // Ancestors: the root "X:\", then each folder on the way down to the one shown.
+  // Ancestors: the root "X:\", or the share "\\server\share" of a network folder, then each
+  // folder on the way down to the one shown.
   std::wstring root = path_.substr(0, std::min<std::size_t>(3, path_.size()));
-  entries.push_back({root, root, 0, true});
   std::size_t start = root.size();
+  if (path_.rfind(L"\\\\", 0) == 0) {
+    std::size_t server = path_.find(L'\\', 2);
+    std::size_t share = server == std::wstring::npos ? std::wstring::npos : path_.find(L'\\', server + 1);
+    root = path_.substr(0, share);
+    start = share == std::wstring::npos ? path_.size() : share + 1;
+  }
+  entries.push_back({root, root, 0, true});
   int depth = 1;
   while (start < path_.size()) {
     std::size_t end = path_.find(L'\\', start);

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <vector>
 
+#include <commctrl.h>
+
 #include "platform/win32/win32_failure.h"
 #include "platform/win32/window_system.h"
 
@@ -161,6 +163,54 @@ HBRUSH FieldColour(HDC dc, HWND hwnd, forms::Colour back, ControlHost& host) {
   return host.Brush(back);
 }
 
+// A drive glyph of the drive's kind (GetDriveTypeW) in a box of kGlyphSize logical pixels: a disk
+// box with its lamp, a box with a slot for removable media, a disc, a box on a cable for the
+// network.
+void DrawDriveGlyph(HDC dc, int x, int y, int size, UINT type, bool enabled) {
+  auto at = [&](int px, int py) { return POINT{x + MulDiv(px, size, kGlyphSize), y + MulDiv(py, size, kGlyphSize)}; };
+  auto box = [&](int l, int t, int r, int b) {
+    POINT a = at(l, t), z = at(r, b);
+    Rectangle(dc, a.x, a.y, z.x, z.y);
+  };
+  COLORREF edge = enabled ? RGB(64, 64, 64) : GetSysColor(COLOR_GRAYTEXT);
+  COLORREF body = enabled ? RGB(200, 200, 200) : GetSysColor(COLOR_BTNFACE);
+  GdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, edge));
+  GdiObject<HBRUSH> bodyBrush(CreateSolidBrush(body));
+  GdiObject<HBRUSH> edgeBrush(CreateSolidBrush(edge));
+  Selection selectedPen(dc, pen.Get());
+  Selection selectedBrush(dc, bodyBrush.Get());
+  switch (type) {
+    case DRIVE_CDROM: {
+      POINT a = at(1, 1), z = at(16, 16), c = at(7, 7), d = at(10, 10);
+      Ellipse(dc, a.x, a.y, z.x, z.y);
+      Ellipse(dc, c.x, c.y, d.x, d.y);
+      break;
+    }
+    case DRIVE_REMOTE: {
+      box(2, 2, 15, 9);
+      POINT top = at(8, 9), bottom = at(8, 13), left = at(3, 13), right = at(14, 13);
+      MoveToEx(dc, top.x, top.y, nullptr);
+      LineTo(dc, bottom.x, bottom.y);
+      MoveToEx(dc, left.x, left.y, nullptr);
+      LineTo(dc, right.x, right.y);
+      break;
+    }
+    case DRIVE_REMOVABLE: {
+      box(1, 5, 16, 12);
+      Selection slot(dc, edgeBrush.Get());
+      box(4, 8, 13, 9);
+      break;
+    }
+    default: {
+      box(1, 5, 16, 12);
+      GdiObject<HBRUSH> lampBrush(CreateSolidBrush(enabled ? RGB(0, 192, 0) : GetSysColor(COLOR_GRAYTEXT)));
+      RECT lamp{at(11, 9).x, at(11, 9).y, at(14, 10).x, at(14, 10).y + 1};
+      FillRect(dc, &lamp, lampBrush.Get());
+      break;
+    }
+  }
+}
+
 class CheckBoxPeer final : public ControlPeer {
  public:
   CheckBoxPeer(forms::CheckBox& box, ControlHost& host) : ControlPeer(box, host), box_(box) {}
@@ -302,13 +352,43 @@ class DriveListPeer final : public ControlPeer {
  public:
   DriveListPeer(forms::DriveList& list, ControlHost& host) : ControlPeer(list, host), list_(list) {}
   void Create(int id) override {
-    MakeWindow(L"COMBOBOX", L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_HASSTRINGS, 0, id);
+    MakeWindow(L"COMBOBOX", L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 0,
+               id);
     COMBOBOXINFO info{};
     info.cbSize = sizeof info;
     if (GetComboBoxInfo(hwnd_, &info)) dropDown_ = info.hwndList;
     Writing([this] { FillDrives(); });
   }
   bool Owns(HWND hwnd) const override { return ControlPeer::Owns(hwnd) || (hwnd != nullptr && hwnd == dropDown_); }
+  // Asked while the window is made, before it has a font: Place sets the rows' height again.
+  void MeasureItem(MEASUREITEMSTRUCT& item) override { item.itemHeight = static_cast<UINT>(host_.Scale(kGlyphSize)); }
+  // Each drive with the glyph of its kind before its text, as the system's own lists show them.
+  void DrawItem(const DRAWITEMSTRUCT& item) override {
+    HDC dc = item.hDC;
+    RECT r = item.rcItem;
+    const bool enabled = IsWindowEnabled(hwnd_) != FALSE;
+    const bool selected = (item.itemState & ODS_SELECTED) != 0 && enabled;
+    FillRect(dc, &r, selected ? GetSysColorBrush(COLOR_HIGHLIGHT) : host_.Brush(list_.BackColour()));
+    if (item.itemID != static_cast<UINT>(-1)) {
+      auto length = SendMessageW(hwnd_, CB_GETLBTEXTLEN, item.itemID, 0);
+      std::wstring text(static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1, L'\0');
+      SendMessageW(hwnd_, CB_GETLBTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data()));
+      text.resize(static_cast<std::size_t>(std::max<LRESULT>(length, 0)));
+      // The drive's kind, asked of the system without touching the drive's medium.
+      const std::wstring root = text.substr(0, 2) + L"\\";
+      const UINT type = text.size() >= 2 && text[1] == L':' ? GetDriveTypeW(root.c_str()) : DRIVE_UNKNOWN;
+      const int glyph = std::min<int>(host_.Scale(kGlyphSize), r.bottom - r.top);
+      const int x = r.left + host_.Scale(2);
+      DrawDriveGlyph(dc, x, r.top + (r.bottom - r.top - glyph) / 2, glyph, type, enabled);
+      RECT textRect{x + glyph + host_.Scale(3), r.top, r.right, r.bottom};
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+      Selection font(dc, Font());
+      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
+                DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    }
+    if ((item.itemState & ODS_FOCUS) != 0 && (item.itemState & ODS_NOFOCUSRECT) == 0) DrawFocusRect(dc, &r);
+  }
 
  private:
   void WriteContent() override { SelectDrive(); }
@@ -330,6 +410,14 @@ class DriveListPeer final : public ControlPeer {
     // The window's height includes the drop-down; the closed field takes the designed height.
     RECT r = host_.PixelRect(list_.GetBounds());
     int width = r.right - r.left, height = r.bottom - r.top;
+    {
+      WindowDc dc(hwnd_);
+      Selection font(dc.Get(), Font());
+      TEXTMETRICW metrics{};
+      GetTextMetricsW(dc.Get(), &metrics);
+      int rows = std::max<int>(metrics.tmHeight + host_.Scale(2), host_.Scale(kGlyphSize));
+      SendMessageW(hwnd_, CB_SETITEMHEIGHT, 0, rows);
+    }
     int row = static_cast<int>(SendMessageW(hwnd_, CB_GETITEMHEIGHT, 0, 0));
     MoveWindow(hwnd_, r.left, r.top, width, height + kDropRows * std::max(row, 1), TRUE);
     // The window is the field and a frame; what a set height becomes differs (Wine adds its
@@ -385,7 +473,11 @@ class FolderListPeer final : public ControlPeer {
     MakeWindow(L"LISTBOX", L"",
                WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
                WS_EX_CLIENTEDGE, id);
+    SetWindowSubclass(hwnd_, &FolderListPeer::Keys, 0, reinterpret_cast<DWORD_PTR>(this));
     Writing([this] { FillFolders(); });
+  }
+  ~FolderListPeer() override {
+    if (hwnd_ != nullptr) RemoveWindowSubclass(hwnd_, &FolderListPeer::Keys, 0);
   }
   void MeasureItem(MEASUREITEMSTRUCT& item) override { item.itemHeight = static_cast<UINT>(host_.Scale(kGlyphSize)); }
   void DrawItem(const DRAWITEMSTRUCT& item) override;
@@ -393,11 +485,47 @@ class FolderListPeer final : public ControlPeer {
  private:
   void WriteContent() override { FillFolders(); }
   void OnNotify(int code) override {
-    if (code != LBN_DBLCLK) return;
+    if (code == LBN_DBLCLK) OpenSelected();
+  }
+  // The row the selection is on, unless it is the folder shown.
+  const forms::FolderList::Entry* SelectedOther() const {
     int index = static_cast<int>(SendMessageW(hwnd_, LB_GETCURSEL, 0, 0));
-    if (index < 0 || index >= static_cast<int>(rows_.size())) return;
-    std::wstring path = rows_[static_cast<std::size_t>(index)].path;
-    list_.UserOpen(path);
+    if (index < 0 || index >= static_cast<int>(rows_.size())) return nullptr;
+    const auto& row = rows_[static_cast<std::size_t>(index)];
+    return row.path == list_.Path() ? nullptr : &row;
+  }
+  void OpenSelected() {
+    if (const auto* row = SelectedOther()) {
+      std::wstring path = row->path;
+      list_.UserOpen(path);
+    }
+  }
+  // Enter opens the folder the arrow keys chose, as a double-click does; on the folder shown it
+  // is the dialog's Enter, the default button.
+  static LRESULT CALLBACK Keys(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+    auto* peer = reinterpret_cast<FolderListPeer*>(data);
+    switch (message) {
+      case WM_GETDLGCODE: {
+        const auto* key = reinterpret_cast<const MSG*>(lParam);
+        LRESULT code = DefSubclassProc(hwnd, message, wParam, lParam);
+        if (key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_RETURN && peer->SelectedOther() != nullptr) {
+          code |= DLGC_WANTMESSAGE;
+        }
+        return code;
+      }
+      case WM_KEYDOWN:
+        if (wParam == VK_RETURN) {
+          peer->OpenSelected();  // may unload the form: nothing after it
+          return 0;
+        }
+        break;
+      case WM_CHAR:
+        if (wParam == L'\r') return 0;
+        break;
+      default:
+        break;
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
   }
   void Place() override {
     WindowDc dc(hwnd_);

@@ -508,6 +508,31 @@ TEST(SettingsWindowDrive, FirstRunOnAnUnreachableDrive) {
   EXPECT_EQ(form.RestoringDrive, 0);
 }
 
+// A machine on which one network folder exists, as the Win32 folder list can show one.
+class NetworkMachine : public MemoryMachine {
+ public:
+  std::uint32_t Attributes(const std::wstring& path) override {
+    if (path == L"\\\\SERVER\\SHARE\\DXF\\OUT") return core::kAttrDirectory;
+    return MemoryMachine::Attributes(path);
+  }
+};
+
+// The folder list shows a network folder from its share down, as it shows a folder from its drive.
+TEST(SettingsWindowFolder, ANetworkFolderShowsFromItsShareDown) {
+  NetworkMachine machine;
+  RecordingSystem system;
+  TestForm1 form(system, machine);
+  form.Touch();
+  form.Dir1.SetPath(L"\\\\SERVER\\SHARE\\DXF\\OUT");
+  std::vector<std::tuple<std::wstring, std::wstring, int>> rows;
+  for (const auto& entry : form.Dir1.Entries()) rows.emplace_back(entry.name, entry.path, entry.depth);
+  EXPECT_EQ(rows, (std::vector<std::tuple<std::wstring, std::wstring, int>>{
+                      {L"\\\\SERVER\\SHARE", L"\\\\SERVER\\SHARE", 0},
+                      {L"DXF", L"\\\\SERVER\\SHARE\\DXF", 1},
+                      {L"OUT", L"\\\\SERVER\\SHARE\\DXF\\OUT", 2}}));
+  EXPECT_EQ(form.T1.Text(), L"\\\\SERVER\\SHARE\\DXF\\OUT");
+}
+
 // ---- the window definition ----
 
 TEST(SettingsWindowDefinition, TabOrderFromTheTopDown) {
