@@ -75,6 +75,19 @@ TEST(AboutWindow, LoadShowsTheIconAndCentresByHalvingEachSizeOnItsOwn) {
   }
 }
 
+// The labels are declared front to back (the rights notice over the link's top row), yet the
+// array answers by index.
+TEST(AboutWindow, LabelsStandFrontToBackAndAnswerByIndex) {
+  MemoryMachine machine;
+  ScriptedSystem system;
+  Form2 about(system, machine);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(about.L1[static_cast<std::size_t>(i)].Index(), i);
+  std::vector<const forms::Control*> expected = {&about.Com1, &about.Lin1, &about.Sha1, &about.Img1,
+                                                 &about.L1[3],  &about.L1[4], &about.L1[2], &about.L1[1],
+                                                 &about.L1[0]};
+  EXPECT_EQ(std::vector<const forms::Control*>(about.Controls().begin(), about.Controls().end()), expected);
+}
+
 TEST(AboutWindow, OkEnterAndEscUnloadIt) {
   enum class Press { Click, Enter, Esc };
   for (Press press : {Press::Click, Press::Enter, Press::Esc}) {
