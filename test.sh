@@ -39,14 +39,15 @@ for target in win64 win32; do
 done
 
 # At 150 % scaling (144 dots per inch), in a prefix of its own: the form windows, the progress
-# window, whose bar must still fill its track, and the settings window's layout.
+# window, whose bar must still fill its track, the settings window's layout and the About window.
 if [ -x build/win64/tests/win32_tests.exe ] && [ -x build/win64/tests/e2e_tests.exe ]; then
   scaled="$PWD/build/wineprefix-150"
   MORVEN_WINEPREFIX="$scaled" MORVEN_WINE_DPI=144 bash scripts/wine-prefix.sh start
   step env MORVEN_WINEPREFIX="$scaled" tests/support/wine-run build/win64/tests/win32_tests.exe \
     --gtest_filter='FormWindow*:DefaultFont*'
   step env MORVEN_WINEPREFIX="$scaled" MORVEN_EXE="$PWD/build/win64/morven.exe" \
-    tests/support/wine-run build/win64/tests/e2e_tests.exe --gtest_filter='*ProgressWindow*:*SettingsWindowTest.Layout*'
+    tests/support/wine-run build/win64/tests/e2e_tests.exe \
+    --gtest_filter='*ProgressWindow*:*SettingsWindowTest.Layout*:*AboutWindow*'
   MORVEN_WINEPREFIX="$scaled" bash scripts/wine-prefix.sh stop
 fi
 

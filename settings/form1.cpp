@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "auxiliary/about_window.h"
+#include "auxiliary/shell_open.h"
 #include "core/failure.h"
 
 namespace morven {
@@ -192,14 +194,18 @@ void Form1::Com1_Click(int index) {
     case 0:
       Unload(forms::kCloseByProgram);
       break;
+    case 2: {
+      Form2 about(System(), services_);
+      about.ShowModal();
+      break;
+    }
+    case 3:
+      // The program folder as it is: at a drive root the target has two backslashes.
+      ShellOpen(services_, System(), services_.ProgramFolder() + L"\\MORVEN.TXT",
+                L"\r\nMORVEN.TXT が見つかりません。");
+      break;
     case 1:
       services_.Terminate();
-    case 2:
-      // The About window comes with its own form.
-      break;
-    case 3:
-      // The manual comes with the shell's open.
-      break;
     default:
       break;
   }

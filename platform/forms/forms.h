@@ -16,6 +16,7 @@
 // Geometry is in twips (1/1440 inch) relative to the client area; a logical pixel is 15 twips.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,9 +40,11 @@ constexpr bool IsSystemColour(Colour c) { return (c & 0x80000000u) != 0; }
 constexpr int SystemColourIndex(Colour c) { return static_cast<int>(c & 0xFFu); }
 inline constexpr Colour kColourActiveCaption = SystemColour(2);
 inline constexpr Colour kColourWindow = SystemColour(5);
+inline constexpr Colour kColourAppWorkspace = SystemColour(12);
 inline constexpr Colour kColourButtonFace = SystemColour(15);
 inline constexpr Colour kColourButtonShadow = SystemColour(16);
 inline constexpr Colour kColourButtonText = SystemColour(18);
+inline constexpr Colour kColourButtonHighlight = SystemColour(20);
 
 // The character set a face is asked for in.
 enum class Charset { Default, Japanese, Western };
@@ -275,13 +278,19 @@ class Image : public Control {
 };
 
 // Control arrays: like controls indexed from 0 that share one handler receiving the index.
+// A form adds them front to back, which need not be their index order: the array keeps them in
+// index order.
 template <class C>
 class ControlArray {
  public:
   template <class... Args>
   C& Add(Args&&... args) {
-    items_.push_back(std::make_unique<C>(std::forward<Args>(args)...));
-    return *items_.back();
+    auto item = std::make_unique<C>(std::forward<Args>(args)...);
+    C& added = *item;
+    auto at = std::upper_bound(items_.begin(), items_.end(), added.Index(),
+                               [](int index, const std::unique_ptr<C>& other) { return index < other->Index(); });
+    items_.insert(at, std::move(item));
+    return added;
   }
   C& operator[](std::size_t index) { return *items_.at(index); }
   const C& operator[](std::size_t index) const { return *items_.at(index); }

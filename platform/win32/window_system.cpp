@@ -38,19 +38,7 @@ Win32WindowSystem::~Win32WindowSystem() {
 }
 
 int Win32WindowSystem::MessageBox(const std::wstring& text, int style, const std::wstring& title) {
-  HWND owner = nullptr;
-  if (TopWindow* active = FindForm(GetActiveWindow()); active && IsWindowVisible(active->Root())) {
-    owner = active->Root();
-  } else {
-    // The most recently created visible form, so that the box never hides behind it.
-    for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) {
-      if (IsWindowVisible((*it)->Root())) {
-        owner = (*it)->Root();
-        break;
-      }
-    }
-  }
-  int answer = MessageBoxW(owner, text.c_str(), title.c_str(), static_cast<UINT>(style));
+  int answer = MessageBoxW(UppermostForm(), text.c_str(), title.c_str(), static_cast<UINT>(style));
   RethrowPending();  // a handler that ran in the box's own message loop
   return answer;
 }
@@ -194,7 +182,19 @@ HCURSOR Win32WindowSystem::HandCursor() {
   return handCursor_;
 }
 
+HWND Win32WindowSystem::UppermostForm() const {
+  if (TopWindow* active = FindForm(GetActiveWindow()); active && IsWindowVisible(active->Root())) {
+    return active->Root();
+  }
+  // The most recently created visible form, so that what it owns never hides behind it.
+  for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) {
+    if (IsWindowVisible((*it)->Root())) return (*it)->Root();
+  }
+  return nullptr;
+}
+
 HWND Win32WindowSystem::OwnerWindow() {
+  if (HWND form = UppermostForm()) return form;
   if (owner_ == nullptr) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;

@@ -62,7 +62,9 @@ class Win32WindowSystem final : public forms::WindowSystem {
   // The application icon at size x size pixels (owned here).
   HICON Icon(int size);
   HCURSOR HandCursor();
-  // A hidden window that owns the forms that stay out of the taskbar.
+  // The owner of a form that stays out of the taskbar: the visible form window it is opened from
+  // (as a message box's), so that it stays over that window whatever brings it to the top (the
+  // About window over the settings window); with none visible, a hidden window of its own.
   HWND OwnerWindow();
   // Dots per inch of the primary monitor, which screen twips are measured at.
   UINT ScreenDpi() const;
@@ -79,6 +81,8 @@ class Win32WindowSystem final : public forms::WindowSystem {
   };
   void Dispatch(MSG& message);
   TopWindow* FindForm(HWND root) const;
+  // The active visible form window, else the most recently created visible one, else nullptr.
+  HWND UppermostForm() const;
   static void EndSession(ModalSession& session);
 
   HINSTANCE instance_;

@@ -75,6 +75,8 @@ struct Window {
 
   explicit Window(const std::function<void(MemoryMachine&)>& arrange = {}) {
     if (arrange) arrange(machine);
+    // The About button's window, closed by Esc as soon as it is shown.
+    system.whileModal = [](forms::Form& about) { about.PressCancel(); };
     form = std::make_unique<TestForm1>(system, machine);
     form->Touch();
     form->Chk1_Click(0);

@@ -1,0 +1,19 @@
+// ShellOpen: opens a document or a web address with whatever program the desktop associates with
+// it, for the settings window's Manual button and the About window's link.
+#pragma once
+
+#include <string>
+
+#include "platform/forms/forms.h"
+#include "platform/services.h"
+
+namespace morven {
+
+// Asks the shell anew on every call and keeps nothing. Success is silent; when the shell fails
+// (its result is 32 or less) one stop box says "実行に失敗しました。" followed by extra exactly
+// as given (the caller puts in any line break it wants), under the application title. Nothing
+// is raised to the caller, which carries on either way.
+void ShellOpen(platform::Services& services, forms::WindowSystem& system, const std::wstring& target,
+               const std::wstring& extra);
+
+}  // namespace morven
