@@ -3,6 +3,7 @@
 // path on, any failure ends the whole run through the fatal-error path.
 #include <cstdint>
 #include <cwctype>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -139,6 +140,9 @@ void Form1::ConvertDroppedFiles() {
       progress_.SetStatus(Status(check.foundName + kConverting, index, DroppedCount));
       tempOurs = true;
       core::CutComment(services_, check.sourcePath, tempPath, progress_);
+      // Held open, sharing reading only, until the copy: no other program changes the cut while
+      // the question waits.
+      std::unique_ptr<core::ByteSource> held = services_.OpenRead(tempPath);
 
       bool wanted = true;
       if (Chk1[1].Value() != 0) {
@@ -160,6 +164,7 @@ void Form1::ConvertDroppedFiles() {
         written.insert(PathKey(outputPath));
         ++fixedCount;
       }
+      held.reset();
       services_.DeleteFile(tempPath);
       tempOurs = false;
     }

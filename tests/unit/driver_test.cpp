@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "batch/program.h"
+#include "core/failure.h"
 #include "core/file_access.h"
 #include "settings/form1.h"
 #include "tests/support/memory_machine.h"
@@ -465,6 +466,46 @@ TEST(Driver, OutputFolderAndExplorer) {
   }
 }
 
+// While the question waits, the cut stays as it was written, and the folder it goes to may vanish.
+TEST(Driver, WhileTheQuestionWaits) {
+  {
+    SCOPED_TRACE("another program tries to change the temporary file");
+    Batch b;
+    b.machine.AddFile(L"C:\\DATA\\A.DXF", kModellerDxf);
+    b.machine.AddFile(L"C:\\DATA\\A(修正).DXF", "old");
+    std::uint32_t refused = 0;
+    b.system.answerer = [&](const ShownMessage& m) {
+      try {
+        if (m.style == 52) b.machine.OpenWrite(kDefaultTemp);
+      } catch (const Failure& failure) {
+        refused = failure.Number();
+      }
+      return m.style == 52 ? forms::kIdYes : forms::kIdOk;
+    };
+    b.Drop(L"C:\\DATA\\A.DXF");
+    EXPECT_EQ(refused, kErrorSharingViolation);
+    EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\A(修正).DXF"), kCutDxf);
+    EXPECT_FALSE(b.machine.Exists(kDefaultTemp));
+  }
+  {
+    SCOPED_TRACE("the output folder is removed");
+    Batch b;
+    b.machine.AddFile(L"C:\\DATA\\A.DXF", kModellerDxf);
+    b.machine.AddFile(L"C:\\OUT\\A(修正).DXF", "old");
+    b.system.answerer = [&](const ShownMessage& m) {
+      if (m.style == 52) b.machine.Remove(L"C:\\OUT");
+      return m.style == 52 ? forms::kIdYes : forms::kIdOk;
+    };
+    b.Drop(L"C:\\DATA\\A.DXF", [](Form1& f) {
+      f.Dir1.SetPath(L"C:\\OUT");
+      f.Chk1[0].SetValue(0);
+    });
+    EXPECT_EQ(b.Shown(), (std::vector<Box>{Question(L"A(修正).DXF"), Fatal(kDefaultTemp)}));
+    EXPECT_FALSE(b.machine.Exists(kDefaultTemp));
+    EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\A.DXF"), kModellerDxf);
+  }
+}
+
 TEST(Driver, ExplorerNotStartedWhenEveryOverwriteWasDeclined) {
   Batch b;
   b.machine.AddFile(L"C:\\DATA\\A.DXF", kModellerDxf);
@@ -623,6 +664,21 @@ TEST(Driver, FailureEndsTheRunRemovingTheTemporaryFile) {
        {}, 0, false, t, "stale"},
       {"TMP names a device", ab, [](M m) { m.SetEnvironment(L"TMP", L"\\\\.\\NUL"); }, {}, 0, false,
        L"\\\\.\\NUL\\morven.tmp", ""},
+      {"TMP longer than 260 characters, missing", ab,
+       [](M m) { m.SetEnvironment(L"TMP", L"C:\\" + std::wstring(300, L'T')); }, {}, 0, false,
+       L"C:\\" + std::wstring(300, L'T') + L"\\morven.tmp", ""},
+      {"TMP with quotes", ab, [](M m) { m.SetEnvironment(L"TMP", L"\"C:\\TMP\""); }, {}, 0, false,
+       L"\"C:\\TMP\"\\morven.tmp", ""},
+      {"TMP is a file", ab, [](M m) { m.AddFile(L"C:\\TMPFILE", "a file"); m.SetEnvironment(L"TMP", L"C:\\TMPFILE"); },
+       {}, 0, false, L"C:\\TMPFILE\\morven.tmp", ""},
+      {"output folder is a file", ab, [](M) {},
+       [](M m, Form1& f) {
+         f.Dir1.SetPath(L"C:\\OUT");
+         f.Chk1[0].SetValue(0);
+         m.Remove(L"C:\\OUT");
+         m.AddFile(L"C:\\OUT", "a file");
+       },
+       0, false, t, ""},
       {"hidden temporary file written by the run", ab,
        [](M m) {
          m.AddFile(kDefaultTemp, "stale", core::kAttrHidden);
