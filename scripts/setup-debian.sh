@@ -3,7 +3,7 @@
 # everything is there already.
 set -euo pipefail
 
-packages=(cmake make g++ mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+packages=(cmake make g++ clang libclang-rt-14-dev libfuzzer-14-dev mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
           wine wine64 wine32:i386 xvfb xauth googletest locales imagemagick x11-utils xdotool fonts-ipafont-gothic fonts-ipafont-mincho)
 
 missing=()
