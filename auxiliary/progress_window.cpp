@@ -7,7 +7,7 @@ constexpr int kRaiseTwips = 200;  // above the centre of the screen
 
 forms::FormStyle Form3Style() {
   forms::FormStyle style;
-  style.windowClass = L"MORVEN_Form3";
+  style.name = L"Form3";
   style.caption = L"";
   style.clientWidth = 3840;
   style.clientHeight = 1215;
@@ -25,8 +25,8 @@ forms::ControlArray<forms::Label> Form3Labels(forms::Form& form) {
   status.alignment = forms::Alignment::Left;
   status.autoSize = false;
   forms::Label& logo = labels.Add(form, L"L1", 1, forms::Bounds{120, 870, 1620, 285}, L"MORVEN");
-  logo.font = forms::Font{L"MS Serif", 12, true, false, 0};
-  logo.foreColour = forms::SystemColour(16);  // COLOR_BTNSHADOW
+  logo.font = forms::Font{L"MS Serif", 12, true, false, forms::Charset::Western};
+  logo.foreColour = forms::kColourButtonShadow;
   logo.autoSize = true;
   return labels;
 }
@@ -44,7 +44,7 @@ Form3::Form3(forms::WindowSystem& system, forms::Label& cancelRequest)
   Com1.isCancel = true;
   Com1.onClick = [this] { Com1_Click(); };
   Sh2.filled = true;
-  Sh2.fillColour = forms::SystemColour(2);  // COLOR_ACTIVECAPTION
+  Sh2.fillColour = forms::kColourActiveCaption;
   Sh1.filled = true;
   Sh1.fillColour = forms::Rgb(255, 255, 255);
 }

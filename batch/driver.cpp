@@ -9,6 +9,7 @@
 
 #include "batch/dropped_files.h"
 #include "core/failure.h"
+#include "core/paths.h"
 #include "core/source_check.h"
 #include "settings/form1.h"
 
@@ -21,12 +22,10 @@ const std::wstring kReportTitle = L"結果レポート";
 const std::wstring kFatalTitle = L"エラー";
 constexpr int kOverwriteStyle = forms::kMbYesNo | forms::kMbIconExclamation;
 
-// The folder in front of path's last separator; Windows takes a forward slash for a backslash. A
-// path without one (a bare name typed in a console, an empty entry) lies in the current folder.
+// The folder in front of path's last separator. A path without one (a bare name typed in a
+// console, an empty entry) lies in the current folder.
 std::wstring FolderOf(const std::wstring& path, platform::Services& services) {
-  std::size_t slash = path.find_last_of(L"\\/");
-  if (slash == std::wstring::npos) return TrimTrailingBackslash(services.CurrentFolder());
-  return path.substr(0, slash);
+  return FolderInFront(path).value_or(TrimTrailingBackslash(services.CurrentFolder()));
 }
 
 std::wstring Status(const std::wstring& line, std::uint8_t index, std::uint8_t count) {
@@ -56,8 +55,7 @@ std::wstring OutputName(const std::wstring& foundName, const std::wstring& suffi
 
 // Quoted, so that a folder with blanks or commas opens as itself; a bare drive as its root.
 std::wstring ExplorerCommand(const std::wstring& folder) {
-  std::wstring target = folder;
-  if (target.size() == 2 && target[1] == L':') target += L'\\';
+  const std::wstring target = IsBareDrive(folder) ? DriveRoot(folder) : folder;
   return L"explorer.exe \"" + target + L"\"";
 }
 

@@ -42,9 +42,4 @@ std::uint8_t CollectDroppedFiles(platform::Services& services, forms::WindowSyst
   return slot;
 }
 
-std::wstring TrimTrailingBackslash(const std::wstring& path) {
-  if (!path.empty() && path.back() == L'\\') return path.substr(0, path.size() - 1);
-  return path;
-}
-
 }  // namespace morven

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/paths.h"
 #include "platform/forms/forms.h"
 #include "platform/services.h"
 
@@ -21,8 +22,5 @@ inline constexpr std::uint8_t kDropDeclined = 255;
 // its quotes.
 std::uint8_t CollectDroppedFiles(platform::Services& services, forms::WindowSystem& system,
                                  DroppedFileSlots& slots);
-
-// path without one trailing backslash.
-std::wstring TrimTrailingBackslash(const std::wstring& path);
 
 }  // namespace morven

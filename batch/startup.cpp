@@ -1,14 +1,75 @@
-// Start-up, the Load event of Form1: the run's kind is decided here.
+// Start-up, the Load event of Form1: the run's kind is decided here. It returns only when the
+// settings window is to be shown; every other run ends the process before it returns.
+//
+// After a first run or an unusable saved folder, Cancel is disabled and SettingsChanged stays set
+// (the toggle sets it), so every way out of the window checks the suffix and saves.
 #include "batch/dropped_files.h"
+#include "core/failure.h"
 #include "settings/form1.h"
 
 namespace morven {
+namespace {
+
+const std::wstring kWelcome =
+    L"ご利用ありがとうございます。\r\n\r\n"
+    L"MORVENは、六角大王で作成した DXF を\r\n"
+    L"3D Studio MAX で読めるように修正します。\r\n"
+    L"詳しくは [Manual] をお読みください。";
+
+const std::wstring kFolderUnusable =
+    L"下記のフォルダは現在使用できません。\r\n"
+    L"出力先を再設定してください。\r\n\r\n";
+
+bool BeginsWithDrive(const std::wstring& path) {
+  if (path.size() < 2 || path[1] != L':') return false;
+  const wchar_t letter = path[0];
+  return (letter >= L'A' && letter <= L'Z') || (letter >= L'a' && letter <= L'z');
+}
+
+}  // namespace
+
+void Form1::PrepareSettingsWindow(bool carryOn) {
+  const auto step = [carryOn](auto&& action) {
+    if (carryOn) {
+      CarryOn(action);
+    } else {
+      action();
+    }
+  };
+  step([this] { Chk1_Click(0); });
+  step([this] { Drv1_Change(); });
+  step([this] { CentreOnScreen(); });
+}
 
 void Form1::Load() {
   if (services_.OtherInstanceRunning()) services_.Terminate();
+
+  const SettingsRead read = ReadSettingsFile();
+  switch (read.outcome) {
+    case SettingsReadOutcome::FirstRun:
+      forms::MsgBox(System(), kWelcome, forms::kMbIconAsterisk);
+      PrepareSettingsWindow(false);
+      Com1[1].SetEnabled(false);
+      return;
+    case SettingsReadOutcome::FolderUnusable:
+      CarryOn([&] { forms::MsgBox(System(), kFolderUnusable + read.folder, forms::kMbIconExclamation); });
+      PrepareSettingsWindow(true);
+      CarryOn([this] { Com1[1].SetEnabled(false); });
+      return;
+    case SettingsReadOutcome::Applied:
+      break;
+  }
+
+  // A folder that is not on a drive letter (a network path the folder list took) has no drive to
+  // show: the drive list stays where it is.
+  if (BeginsWithDrive(Dir1.Path())) Drv1.SetDrive(Dir1.Path().substr(0, 2));
+
   DroppedCount = CollectDroppedFiles(services_, System(), DroppedFiles);
-  // Without paths the settings window is to be shown; until it exists the run ends here.
-  if (DroppedCount == 0) services_.Terminate();
+  if (DroppedCount == 0) {
+    PrepareSettingsWindow(false);
+    SettingsChanged = 0;
+    return;
+  }
   if (DroppedCount == kDropDeclined) services_.Terminate();
   ConvertDroppedFiles();
 }

@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "core/file_access.h"
+#include "platform/folders.h"
 
 namespace morven::platform {
 
-class Services : public core::SourceFiles {
+class Services : public core::SourceFiles, public Folders {
  public:
+  bool IsFolder(const std::wstring& path) final { return (Attributes(path) & core::kAttrDirectory) != 0; }
+
   // Command line: everything after the program's own name, as one text.
   virtual std::wstring CommandLineArguments() = 0;
   // Whether another instance of the program runs. The first call also claims the instance for
@@ -20,8 +23,6 @@ class Services : public core::SourceFiles {
   virtual bool OtherInstanceRunning() = 0;
   // Folder of the program's own file; it ends in a backslash only at a drive root ("C:\").
   virtual std::wstring ProgramFolder() = 0;
-  // The process's current folder, same form as ProgramFolder.
-  virtual std::wstring CurrentFolder() = 0;
   // Text of an environment variable; empty when unset.
   virtual std::wstring Environment(const std::wstring& name) = 0;
 
@@ -36,20 +37,6 @@ class Services : public core::SourceFiles {
   virtual void StartProgram(const std::wstring& commandLine) = 0;
   // Ends the process at once: no handler runs, no window is unloaded, nothing is saved.
   [[noreturn]] virtual void Terminate() = 0;
-
-  // Drives for the drive list: two characters each, the letter in lower case and a colon ("c:"),
-  // in letter order.
-  virtual std::vector<std::wstring> Drives() = 0;
-  // Volume label of a drive, empty when it has none or can't be read. Never throws.
-  virtual std::wstring DriveLabel(const std::wstring& drive) = 0;
-  // Throws Failure (kErrorNotReady and the like) when the drive can't be selected now.
-  virtual void CheckDrive(const std::wstring& drive) = 0;
-  // The folder that a bare drive ("d:") stands for: that drive's current folder, else its root.
-  // Throws Failure when the drive can't be reached.
-  virtual std::wstring FolderOfDrive(const std::wstring& drive) = 0;
-  // Names of the visible subfolders of folder, in the order the folder list shows them (case-
-  // insensitive by name). Throws Failure when folder can't be read.
-  virtual std::vector<std::wstring> Subfolders(const std::wstring& folder) = 0;
 
   // Code page 932 on every system: the program's texts and the modeller's files are Japanese.
   // A character the code page can't represent becomes "?".

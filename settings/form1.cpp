@@ -1,11 +1,15 @@
 #include "settings/form1.h"
 
+#include <algorithm>
+
+#include "core/failure.h"
+
 namespace morven {
 namespace {
 
 forms::FormStyle Form1Style() {
   forms::FormStyle style;
-  style.windowClass = L"MORVEN_Form1";
+  style.name = L"Form1";
   style.caption = L"MORVENの設定";
   style.clientWidth = 4230;
   style.clientHeight = 4455;
@@ -66,7 +70,7 @@ Form1::Form1(forms::WindowSystem& system, platform::Services& services)
   T2.maxLength = 16;
   T1.readOnly = true;
   T1.border = false;
-  T1.DesignBackColour(forms::SystemColour(15));  // COLOR_BTNFACE, as the window's face
+  T1.DesignBackColour(forms::kColourButtonFace);  // as the window's face
   for (int i = 0; i < static_cast<int>(Chk1.size()); ++i) {
     Chk1[static_cast<std::size_t>(i)].onClick = [this, i] { Chk1_Click(i); };
   }
@@ -76,12 +80,26 @@ Form1::Form1(forms::WindowSystem& system, platform::Services& services)
   T2.onChange = [this] { T2_Change(); };
   Dir1.onChange = [this] { Dir1_Change(); };
   Drv1.onChange = [this] { Drv1_Change(); };
+  // Front to back and in tab order: from the top of the window to its buttons at the bottom.
+  Arrange({&Chk1[1], &Chk1[2], &Chk1[3], &Chk1[4], &Com1[2], &Com1[3], &L1[0], &T2, &L1[1], &T1, &Drv1,
+           &Dir1, &Chk1[0], &Com1[0], &Com1[1]});
 }
 
-// The source-folder toggle of index 0 comes with the output-folder controls.
 void Form1::Chk1_Click(int index) {
-  (void)index;
   SettingsChanged = -1;
+  if (index == 0) ApplySourceFolderToggle();
+}
+
+// A grayed value (only the settings file brings one) shows as the source-folder mode: the batch
+// writes into the source folder for any value but 0.
+void Form1::ApplySourceFolderToggle() {
+  const bool ownFolder = Chk1[0].Value() == 0;
+  T1.SetText(ownFolder ? Dir1.Path() : std::wstring(L"ｿｰｽﾌｫﾙﾀﾞ"));
+  const forms::Colour colour = forms::SystemColour(ownFolder ? 5 : 15);  // COLOR_WINDOW, COLOR_BTNFACE
+  Drv1.SetEnabled(ownFolder);
+  Drv1.SetBackColour(colour);
+  Dir1.SetEnabled(ownFolder);
+  Dir1.SetBackColour(colour);
 }
 
 void Form1::T2_Change() { SettingsChanged = -1; }
@@ -91,10 +109,80 @@ void Form1::Dir1_Change() {
   T1.SetText(Dir1.Path());
 }
 
-// Following the chosen drive with the folder list comes with the output-folder controls.
-void Form1::Drv1_Change() {}
+namespace {
 
-// About and Manual come with the settings window.
+std::wstring DriveMessage(const std::wstring& candidate) {
+  std::wstring letter = candidate.substr(0, 1);
+  if (!letter.empty() && letter[0] >= L'a' && letter[0] <= L'z') letter[0] = static_cast<wchar_t>(letter[0] - L'a' + L'A');
+  return L"ドライブ " + letter + L" にアクセスできません。";
+}
+
+}  // namespace
+
+// Follows the drive list with the folder list. A drive that can't be reached is offered again
+// (Retry) or given up (Cancel): the first Cancel puts the drive list back on LastDrive, a second one
+// falls back to the program folder's drive, and a third one leaves both lists as they were when
+// the handler began, so that no drive that stays unreachable keeps the message coming back.
+// Putting the drive list back raises this handler again, nested, while RestoringDrive is set.
+void Form1::Drv1_Change() {
+  if (drivePutBack_) return;
+  const std::wstring lastAtStart = LastDrive;
+  const std::wstring shownAtStart = Drv1.Drive();
+  std::wstring candidate;
+  // Runs step until it succeeds (true) or the drive message is answered with Cancel (false).
+  auto attempt = [&](auto&& step) {
+    for (;;) {
+      try {
+        step();
+        return true;
+      } catch (const Failure&) {
+        const int style = forms::kMbRetryCancel | forms::kMbIconExclamation;
+        if (forms::MsgBox(System(), DriveMessage(candidate), style) != forms::kIdRetry) return false;
+      }
+    }
+  };
+  enum class GivenUp { Nothing, ToLastDrive, ToProgramDrive } givenUp = GivenUp::Nothing;
+  for (;;) {
+    bool reached = true;
+    if (RestoringDrive != 0) {
+      candidate = LastDrive;
+      reached = attempt([&] { Drv1.SetDrive(candidate); });
+      if (reached) RestoringDrive = 0;
+    }
+    if (reached) {
+      candidate = Drv1.Drive().substr(0, 2);
+      if (candidate == LastDrive) return;
+      if (attempt([&] { Dir1.SetPath(candidate); })) {
+        LastDrive = candidate;
+        return;
+      }
+    }
+    // Cancel. After the way back to LastDrive failed, or led to a drive that fails as well: the
+    // program folder's drive.
+    if (givenUp == GivenUp::ToProgramDrive) {
+      RestoringDrive = 0;
+      LastDrive = lastAtStart;
+      drivePutBack_ = true;
+      try {
+        Drv1.ShowUnchecked(lastAtStart.empty() ? shownAtStart : lastAtStart);
+      } catch (...) {
+        drivePutBack_ = false;
+        throw;
+      }
+      drivePutBack_ = false;
+      return;
+    }
+    if (RestoringDrive != 0 || givenUp == GivenUp::ToLastDrive) {
+      LastDrive = services_.ProgramFolder().substr(0, 2);
+      RestoringDrive = -1;
+      givenUp = GivenUp::ToProgramDrive;
+    } else {
+      RestoringDrive = -1;
+      givenUp = GivenUp::ToLastDrive;
+    }
+  }
+}
+
 void Form1::Com1_Click(int index) {
   switch (index) {
     case 0:
@@ -102,19 +190,48 @@ void Form1::Com1_Click(int index) {
       break;
     case 1:
       services_.Terminate();
+    case 2:
+      // The About window comes with its own form.
+      break;
+    case 3:
+      // The manual comes with the shell's open.
+      break;
     default:
       break;
   }
 }
 
-// The suffix check comes with the settings window; until then a close request from the program
-// passes.
-void Form1::QueryUnload(bool& cancel, int reason) {
-  (void)cancel;
-  if (reason == forms::kCloseByUser && Com1[1].Enabled()) services_.Terminate();
+namespace {
+// In the order of the suffix message.
+constexpr wchar_t kForbiddenInSuffix[] = L"\\/:;.,*?\"<>|";
+}  // namespace
+
+const std::wstring Form1::kSuffixMessage = [] {
+  std::wstring text = L"追加する文字列が不正です。\r\n下記の半角文字は使えません。\r\n\r\n";
+  for (const wchar_t* c = kForbiddenInSuffix; *c != L'\0'; ++c) {
+    text += *c;
+    text += L' ';
+  }
+  return text;
+}();
+
+// Control characters are refused too: pasted into the suffix, they would make every output name
+// invalid.
+bool Form1::SuffixRefused(const std::wstring& text) {
+  return text.find_first_of(kForbiddenInSuffix) != std::wstring::npos ||
+         std::any_of(text.begin(), text.end(), [](wchar_t c) { return c < L' '; });
 }
 
-// Saving the settings comes with the settings file.
-void Form1::OnUnload() { services_.Terminate(); }
+// With Cancel enabled the close box is Cancel; with it disabled it is OK.
+void Form1::QueryUnload(bool& cancel, int reason) {
+  const bool cancelEnabled = Com1[1].Enabled();
+  if (reason == forms::kCloseByUser && cancelEnabled) services_.Terminate();
+  if (SettingsChanged == 0) return;
+  if (SuffixRefused(T2.Text())) {
+    forms::MsgBox(System(), kSuffixMessage, forms::kMbIconExclamation);
+    T2.SetFocus();
+    cancel = true;
+  }
+}
 
 }  // namespace morven

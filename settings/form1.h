@@ -9,6 +9,7 @@
 #include "platform/forms/forms.h"
 #include "platform/services.h"
 #include "auxiliary/progress_window.h"
+#include "settings/settings_file.h"
 
 namespace morven {
 
@@ -47,6 +48,31 @@ class Form1 : public forms::Form {
   void Dir1_Change();
   void Drv1_Change();
   void Com1_Click(int index);
+
+  // ---- The settings file and start-up (settings_file.cpp, batch/startup.cpp) ----
+  // Applies MORVEN.INI to the controls as it reads it; the file is closed on every outcome.
+  // Called by start-up; on a form that is loaded already, for the tests.
+  SettingsRead ReadSettingsFile();
+  // Writes the controls into MORVEN.INI; a failure is reported with the file's path.
+  void WriteSettingsFile();
+  std::wstring SettingsFilePath();
+
+ private:
+  // The window made ready to show: toggle, drive list, centring. With carryOn, a failing step is
+  // skipped and the next one runs.
+  void PrepareSettingsWindow(bool carryOn);
+
+ public:
+  // ---- The close handling and the output folder (form1.cpp) ----
+  // Whether the suffix check refuses text: one of the twelve characters of the suffix message, or
+  // a control character.
+  static bool SuffixRefused(const std::wstring& text);
+  static const std::wstring kSuffixMessage;
+
+ private:
+  void ApplySourceFolderToggle();
+  // Set while the drive handler puts the drive list back itself: its own Change then does nothing.
+  bool drivePutBack_ = false;
 
  protected:
   void Load() override;

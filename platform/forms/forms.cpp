@@ -5,6 +5,7 @@
 #include <cwctype>
 
 #include "core/failure.h"
+#include "core/paths.h"
 
 namespace morven::forms {
 namespace {
@@ -16,11 +17,42 @@ std::wstring LowerAscii(std::wstring text) {
   return text;
 }
 
-// A folder path without a trailing backslash, but for a drive root, which keeps it ("C:\").
-std::wstring NormaliseFolder(std::wstring path) {
-  while (path.size() > 3 && path.back() == L'\\') path.pop_back();
-  if (path.size() == 2 && path[1] == L':') path += L'\\';
-  return path;
+bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Characters, a surrogate pair counting as one.
+int Characters(const std::wstring& text) {
+  return static_cast<int>(std::count_if(text.begin(), text.end(), [](wchar_t c) { return !IsLowSurrogate(c); }));
+}
+
+// The first count characters of text.
+std::wstring FirstCharacters(const std::wstring& text, int count) {
+  std::size_t end = 0;
+  for (int taken = 0; end < text.size() && taken < count; ++taken) {
+    end += IsHighSurrogate(text[end]) && end + 1 < text.size() && IsLowSurrogate(text[end + 1]) ? 2 : 1;
+  }
+  return text.substr(0, end);
+}
+
+// What an edit of before into after keeps under a limit of characters: the text on both sides of
+// the edit stays, what it inserts is cut to the room that is left. Deleting is always possible.
+std::wstring FitEdit(const std::wstring& before, const std::wstring& after, int limit) {
+  if (limit <= 0 || Characters(after) <= limit) return after;
+  std::size_t prefix = 0;
+  while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix]) ++prefix;
+  std::size_t suffix = 0;
+  while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
+         before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) {
+    ++suffix;
+  }
+  // Never split a surrogate pair between the kept text and the inserted one.
+  if (prefix > 0 && IsHighSurrogate(after[prefix - 1])) --prefix;
+  if (suffix > 0 && IsLowSurrogate(after[after.size() - suffix])) --suffix;
+  std::wstring head = after.substr(0, prefix);
+  std::wstring tail = after.substr(after.size() - suffix);
+  std::wstring inserted = after.substr(prefix, after.size() - suffix - prefix);
+  int room = std::max(0, limit - Characters(head) - Characters(tail));
+  return head + FirstCharacters(inserted, room) + tail;
 }
 
 }  // namespace
@@ -35,8 +67,8 @@ Control::Control(Form& owner, ControlKind kind, std::wstring name, int index, Bo
       index_(index),
       backColour_(kind == ControlKind::TextBox || kind == ControlKind::DriveList ||
                           kind == ControlKind::FolderList
-                      ? SystemColour(5)    // COLOR_WINDOW
-                      : SystemColour(15))  // COLOR_BTNFACE
+                      ? kColourWindow
+                      : kColourButtonFace)
 {
   owner_.Register(this);
 }
@@ -81,7 +113,10 @@ void CheckBox::SetValue(int value) {
   if (onClick) onClick();
 }
 
-void CheckBox::UserClick() { SetValue(value_ == 1 ? 0 : 1); }
+void CheckBox::UserClick() {
+  if (!Enabled()) return;
+  SetValue(value_ == 1 ? 0 : 1);
+}
 
 // ---- TextBox ----
 
@@ -92,6 +127,18 @@ void TextBox::SetText(const std::wstring& text) {
   Touch();
   if (text == text_) return;
   text_ = text;
+  Changed(Property::Text);
+  if (onChange) onChange();
+}
+
+void TextBox::UserType(const std::wstring& text) {
+  Touch();
+  std::wstring kept = Enabled() && !readOnly ? FitEdit(text_, text, maxLength) : text_;
+  if (kept == text_) {
+    if (kept != text) Changed(Property::Text);  // the window shows what was refused
+    return;
+  }
+  text_ = kept;
   Changed(Property::Text);
   if (onChange) onChange();
 }
@@ -108,6 +155,11 @@ void Label::SetCaption(const std::wstring& caption) {
   Changed(Property::Text);
 }
 
+void Label::UserClick() {
+  if (!Enabled()) return;
+  if (onClick) onClick();
+}
+
 // ---- CommandButton ----
 
 CommandButton::CommandButton(Form& owner, std::wstring name, int index, Bounds bounds,
@@ -122,24 +174,27 @@ void CommandButton::Press() {
 
 // ---- DriveList ----
 
-DriveList::DriveList(Form& owner, std::wstring name, Bounds bounds, platform::Services& services)
-    : Control(owner, ControlKind::DriveList, std::move(name), -1, bounds), services_(services) {
-  std::wstring current = services_.CurrentFolder();
-  drive_ = Spell(current.size() >= 2 && current[1] == L':' ? current.substr(0, 2) : L"c:");
+DriveList::DriveList(Form& owner, std::wstring name, Bounds bounds, platform::Folders& folders)
+    : Control(owner, ControlKind::DriveList, std::move(name), -1, bounds), folders_(folders) {}
+
+void DriveList::Loading() {
+  if (!drive_.empty()) return;  // a form loaded again keeps its drive
+  std::wstring root = DriveRoot(folders_.CurrentFolder());
+  drive_ = Spell(root.empty() ? L"c:" : root.substr(0, 2));
 }
 
 std::wstring DriveList::Spell(const std::wstring& drive) const {
   std::wstring spelled = LowerAscii(drive.substr(0, 2));
-  std::wstring label = services_.DriveLabel(spelled);
+  std::wstring label = folders_.DriveLabel(spelled);
   if (!label.empty()) spelled += L" [" + label + L"]";
   return spelled;
 }
 
 void DriveList::SetDrive(const std::wstring& text) {
   Touch();
-  if (text.size() < 2 || text[1] != L':') throw Failure(kErrorInvalidDrive, L"select drive", text);
+  if (DriveRoot(text).empty()) throw Failure(kErrorInvalidDrive, L"select drive", text);
   std::wstring drive = LowerAscii(text.substr(0, 2));
-  services_.CheckDrive(drive);
+  folders_.CheckDrive(drive);
   std::wstring spelled = Spell(drive);
   if (spelled == drive_) return;
   drive_ = spelled;
@@ -148,6 +203,16 @@ void DriveList::SetDrive(const std::wstring& text) {
 }
 
 void DriveList::UserSelect(const std::wstring& text) {
+  Touch();
+  if (!Enabled()) return;
+  std::wstring spelled = text.size() >= 2 ? Spell(text.substr(0, 2)) : text;
+  if (spelled == drive_) return;
+  drive_ = spelled;
+  Changed(Property::Value);
+  if (onChange) onChange();
+}
+
+void DriveList::ShowUnchecked(const std::wstring& text) {
   Touch();
   std::wstring spelled = text.size() >= 2 ? Spell(text.substr(0, 2)) : text;
   if (spelled == drive_) return;
@@ -158,32 +223,53 @@ void DriveList::UserSelect(const std::wstring& text) {
 
 std::vector<std::wstring> DriveList::Entries() const {
   std::vector<std::wstring> entries;
-  for (const auto& drive : services_.Drives()) entries.push_back(Spell(drive));
+  for (const auto& drive : folders_.Drives()) entries.push_back(Spell(drive));
   return entries;
 }
 
 // ---- FolderList ----
 
-FolderList::FolderList(Form& owner, std::wstring name, Bounds bounds, platform::Services& services)
-    : Control(owner, ControlKind::FolderList, std::move(name), -1, bounds),
-      services_(services),
-      path_(NormaliseFolder(services.CurrentFolder())) {}
+FolderList::FolderList(Form& owner, std::wstring name, Bounds bounds, platform::Folders& folders)
+    : Control(owner, ControlKind::FolderList, std::move(name), -1, bounds), folders_(folders) {}
+
+void FolderList::Loading() {
+  if (path_.empty()) path_ = FolderForm(folders_.CurrentFolder());  // a form loaded again keeps it
+}
 
 void FolderList::SetPath(const std::wstring& path) {
   Touch();
+  Show(Resolve(path));
+}
+
+void FolderList::UserOpen(const std::wstring& path) {
+  Touch();
+  if (!Enabled()) return;
   std::wstring target;
-  if (path.size() == 2 && path[1] == L':') {
-    // A bare drive keeps the folder shown when it is on that drive.
-    if (LowerAscii(path) == LowerAscii(path_.substr(0, 2))) return;
-    target = NormaliseFolder(services_.FolderOfDrive(path));
-  } else {
-    target = NormaliseFolder(path);
-    if ((services_.Attributes(target) & core::kAttrDirectory) == 0) {
-      throw Failure(kErrorPathNotFound, L"set folder list path", path);
-    }
+  try {
+    target = Resolve(path);
+  } catch (const Failure&) {
+    Owner().System().Beep();
+    return;
   }
-  if (target == path_) return;
-  path_ = target;
+  Show(target);  // the Change handler's own failures are not the list's
+}
+
+std::wstring FolderList::Resolve(const std::wstring& path) {
+  if (IsBareDrive(path)) {
+    // A bare drive keeps the folder shown when it is on that drive.
+    if (LowerAscii(path) == LowerAscii(path_.substr(0, 2))) return path_;
+    return FolderForm(folders_.FolderOfDrive(path));
+  }
+  std::wstring target = FolderForm(path);
+  if (!folders_.IsFolder(target)) {
+    throw Failure(kErrorPathNotFound, L"set folder list path", path);
+  }
+  return target;
+}
+
+void FolderList::Show(const std::wstring& folder) {
+  if (folder == path_) return;
+  path_ = folder;
   Changed(Property::Value);
   if (onChange) onChange();
 }
@@ -202,7 +288,7 @@ std::vector<FolderList::Entry> FolderList::Entries() const {
     start = end + 1;
   }
   std::vector<std::wstring> subfolders;
-  CarryOn([&] { subfolders = services_.Subfolders(path_); });
+  CarryOn([&] { subfolders = folders_.Subfolders(path_); });
   std::wstring prefix = path_.back() == L'\\' ? path_ : path_ + L"\\";
   for (const auto& name : subfolders) entries.push_back({name, prefix + name, depth, false});
   return entries;
@@ -254,6 +340,7 @@ void Form::Touch() {
   if (loaded_ || loading_) return;
   loading_ = true;
   try {
+    for (Control* control : controls_) control->Loading();
     peer_ = system_.CreatePeer(*this);
   } catch (...) {
     loading_ = false;  // a later touch tries again
@@ -289,14 +376,29 @@ bool Form::Unload(int reason) {
   return true;
 }
 
-float Form::Width() const { return peer_ ? peer_->OuterWidth() : HeadlessOuterWidth(style_); }
-float Form::Height() const { return peer_ ? peer_->OuterHeight() : HeadlessOuterHeight(style_); }
+bool Form::UserClose() {
+  if (!style_.closeBox) return false;
+  return Unload(kCloseByUser);
+}
+
+float Form::Width() const { return peer_ ? peer_->OuterWidth() : system_.HeadlessOuterSize(style_).width; }
+float Form::Height() const { return peer_ ? peer_->OuterHeight() : system_.HeadlessOuterSize(style_).height; }
 
 void Form::Move(float left, float top) {
   Touch();
   left_ = left;
   top_ = top;
   if (peer_) peer_->Moved();
+}
+
+void Form::Arrange(const std::vector<Control*>& order) {
+  std::vector<Control*> sorted = order, current = controls_;
+  std::sort(sorted.begin(), sorted.end());
+  std::sort(current.begin(), current.end());
+  if (loaded_ || sorted != current || std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {
+    throw Failure(kErrorInvalidParameter, L"arrange controls", style_.name);
+  }
+  controls_ = order;
 }
 
 void Form::CentreOnScreen(int raise) {
@@ -329,26 +431,6 @@ void Form::PressFirst(const std::function<bool(const CommandButton&)>& role) {
       return;
     }
   }
-}
-
-// Frame metrics of Windows at 96 dots per inch, in pixels: a one-line border is 1 pixel, a
-// dialog frame 3, a caption bar 19 over the frame.
-namespace {
-constexpr int kBorderPixels = 1;
-constexpr int kDialogFramePixels = 3;
-constexpr int kCaptionPixels = 19;
-int FramePixels(const FormStyle& style) {
-  return style.border == Border::FixedSingle ? kBorderPixels : kDialogFramePixels;
-}
-}  // namespace
-
-float HeadlessOuterWidth(const FormStyle& style) {
-  return static_cast<float>(style.clientWidth + 2 * FramePixels(style) * kTwipsPerPixel);
-}
-
-float HeadlessOuterHeight(const FormStyle& style) {
-  int caption = style.titleBar ? kCaptionPixels : 0;
-  return static_cast<float>(style.clientHeight + (2 * FramePixels(style) + caption) * kTwipsPerPixel);
 }
 
 }  // namespace morven::forms

@@ -5,8 +5,14 @@
 //   (onClick / onChange) before the setter returns, exactly as a user's change does. Setting the
 //   same value again runs nothing.
 // - Any setter is a first touch: on a form that is not loaded it loads the form (runs Load) first.
-// - A peer (FormPeer) may mirror the model into a real window. The peer turns user actions into
-//   the same setters, so handlers run once whatever the source of a change.
+// - Every user action is one entry point of the model (CheckBox::UserClick, TextBox::UserType,
+//   Label::UserClick, CommandButton::Press, DriveList::UserSelect, FolderList::UserOpen,
+//   Form::PressDefault / PressCancel, Form::UserClose). The entry points hold the rules: a disabled
+//   control does nothing, the typing limit, a folder that can't be opened, the close reason. They
+//   change values through the same path as the setters, so handlers run once whatever the source.
+// - A peer (FormPeer) may mirror the model into a real window. It turns each notification of the
+//   window into one entry point call and writes back what the model reports as changed; it decides
+//   nothing itself.
 // Geometry is in twips (1/1440 inch) relative to the client area; a logical pixel is 15 twips.
 #pragma once
 
@@ -16,19 +22,29 @@
 #include <string>
 #include <vector>
 
-#include "platform/services.h"
+#include "platform/folders.h"
 
 namespace morven::forms {
 
 inline constexpr int kTwipsPerPixel = 15;
 
-// RGB as 0x00BBGGRR, or a Win32 system colour: the high bit set and the COLOR_ index in the low byte.
+// RGB as 0x00BBGGRR, or a system colour: the high bit set and the system's colour index in the
+// low byte (the window definitions' own numbers, which the named ones below spell).
 using Colour = std::uint32_t;
 constexpr Colour Rgb(int r, int g, int b) {
   return static_cast<Colour>(r) | (static_cast<Colour>(g) << 8) | (static_cast<Colour>(b) << 16);
 }
 constexpr Colour SystemColour(int index) { return 0x80000000u | static_cast<Colour>(index); }
 constexpr bool IsSystemColour(Colour c) { return (c & 0x80000000u) != 0; }
+constexpr int SystemColourIndex(Colour c) { return static_cast<int>(c & 0xFFu); }
+inline constexpr Colour kColourActiveCaption = SystemColour(2);
+inline constexpr Colour kColourWindow = SystemColour(5);
+inline constexpr Colour kColourButtonFace = SystemColour(15);
+inline constexpr Colour kColourButtonShadow = SystemColour(16);
+inline constexpr Colour kColourButtonText = SystemColour(18);
+
+// The character set a face is asked for in.
+enum class Charset { Default, Japanese, Western };
 
 // An empty face means the windows' default font (the system's message font).
 struct Font {
@@ -36,7 +52,7 @@ struct Font {
   int points = 9;
   bool bold = false;
   bool underline = false;
-  int charset = 1;  // DEFAULT_CHARSET; 128 SHIFTJIS_CHARSET, 0 ANSI_CHARSET
+  Charset charset = Charset::Default;
 };
 
 struct Bounds {
@@ -80,11 +96,14 @@ class Control {
  protected:
   // First touch: loads the owner. Called at the start of every setter.
   void Touch();
+  // The form is loading, before its window is made: a control takes what it shows from the system.
+  virtual void Loading() {}
   // Tells the peer, if the owner has one, that property changed.
   void Changed(Property property);
   Bounds bounds_;
 
  private:
+  friend class Form;
   Form& owner_;
   ControlKind kind_;
   std::wstring name_;
@@ -100,7 +119,7 @@ class CheckBox : public Control {
   int Value() const { return value_; }  // 0 clear, 1 checked, 2 grayed
   // Throws Failure (kErrorInvalidParameter) for a value outside 0..2; runs onClick on a change.
   void SetValue(int value);
-  // The user's click: checked becomes clear, anything else becomes checked.
+  // The user's click: checked becomes clear, anything else becomes checked. Nothing when disabled.
   void UserClick();
   std::function<void()> onClick;
 
@@ -115,7 +134,11 @@ class TextBox : public Control {
   const std::wstring& Text() const { return text_; }
   // No limit applies to code; runs onChange on a change.
   void SetText(const std::wstring& text);
-  // Limit on what the user can type, in characters of the text box (0: none).
+  // The user's edit, as the text it would give. What it inserts beyond maxLength characters is cut
+  // off; a disabled or read-only box keeps its text. Whenever the text kept differs from the text
+  // offered, the peer is told to show the text kept; onChange runs when the text changed.
+  void UserType(const std::wstring& text);
+  // Limit on what the user can type, in characters (a surrogate pair is one) (0: none).
   int maxLength = 0;
   bool readOnly = false;
   bool border = true;
@@ -133,11 +156,13 @@ class Label : public Control {
   const std::wstring& Caption() const { return caption_; }
   void SetCaption(const std::wstring& caption);
   Font font;
-  Colour foreColour = SystemColour(18);  // COLOR_BTNTEXT
+  Colour foreColour = kColourButtonText;
   Alignment alignment = Alignment::Left;
   bool autoSize = false;     // takes the size of its text, keeping its top-left corner
   bool transparent = true;   // background style
   bool handCursor = false;   // the pointing hand over it
+  // The user's click (a quick second click included): runs onClick when enabled.
+  void UserClick();
   std::function<void()> onClick;
 
  private:
@@ -159,35 +184,44 @@ class CommandButton : public Control {
 };
 
 // The drive list: its drive is text beginning with the drive letter and a colon ("c: [LABEL]").
+// It shows the current folder's drive from the first load of its form on; empty before.
 class DriveList : public Control {
  public:
-  DriveList(Form& owner, std::wstring name, Bounds bounds, platform::Services& services);
+  DriveList(Form& owner, std::wstring name, Bounds bounds, platform::Folders& folders);
   const std::wstring& Drive() const { return drive_; }
   // Selects the drive named by the first two characters of text. Throws Failure when that drive
   // can't be selected; runs onChange when the drive differs from the one shown.
   void SetDrive(const std::wstring& text);
   // The user's choice from the list: shown without a check, so that the Change handler meets an
-  // unreachable drive itself (as the list of a real window does).
+  // unreachable drive itself (as the list of a real window does). Nothing when disabled.
   void UserSelect(const std::wstring& text);
+  // Shows the drive of text's first two characters again without a check, enabled or not: the way
+  // back from a change that could not be completed. Runs onChange when the drive differs.
+  void ShowUnchecked(const std::wstring& text);
   // Drives to show, as Drive() spells them.
   std::vector<std::wstring> Entries() const;
   std::function<void()> onChange;
 
  private:
+  void Loading() override;
   std::wstring Spell(const std::wstring& drive) const;
-  platform::Services& services_;
+  platform::Folders& folders_;
   std::wstring drive_;
 };
 
-// The folder list: its path has no trailing backslash but at a drive root ("C:\").
+// The folder list: its path has no trailing backslash but at a drive root ("C:\"). It shows the
+// current folder from the first load of its form on; empty before.
 class FolderList : public Control {
  public:
-  FolderList(Form& owner, std::wstring name, Bounds bounds, platform::Services& services);
+  FolderList(Form& owner, std::wstring name, Bounds bounds, platform::Folders& folders);
   const std::wstring& Path() const { return path_; }
   // Shows folder path. A bare drive ("d:") that is the drive of the folder shown leaves the list
   // as it is; another bare drive shows that drive's current folder. Throws Failure when the
   // folder or drive can't be reached; runs onChange when the path differs from the one shown.
   void SetPath(const std::wstring& path);
+  // The user opens an entry (double-click): shows path as SetPath does. A folder that went away or
+  // can't be read leaves the list as it is, with a beep. Nothing when disabled.
+  void UserOpen(const std::wstring& path);
   struct Entry {
     std::wstring name;  // the drive root as "C:\", else the folder's name
     std::wstring path;  // full path
@@ -199,7 +233,11 @@ class FolderList : public Control {
   std::function<void()> onChange;
 
  private:
-  platform::Services& services_;
+  // The folder that SetPath(path) shows; throws Failure when it can't be reached.
+  std::wstring Resolve(const std::wstring& path);
+  void Show(const std::wstring& folder);
+  void Loading() override;
+  platform::Folders& folders_;
   std::wstring path_;
 };
 
@@ -212,7 +250,7 @@ class Shape : public Control {
   bool filled = false;  // opaque fill in fillColour, else a transparent interior
   Colour fillColour = Rgb(0, 0, 0);
   bool outlined = true;  // a one-pixel outline in outlineColour
-  Colour outlineColour = SystemColour(18);
+  Colour outlineColour = kColourButtonText;
 };
 
 class Line : public Control {
@@ -257,8 +295,9 @@ enum class Border {
 };
 
 struct FormStyle {
-  // Window class of the real window; tests find the windows by it ("MORVEN_Form3").
-  std::wstring windowClass = L"MORVEN_Form";
+  // The form's name ("Form3"); a real window's class is named after it, and tests find the
+  // windows by it.
+  std::wstring name = L"Form";
   std::wstring caption;
   int clientWidth = 0, clientHeight = 0;  // twips
   Border border = Border::FixedDialog;
@@ -301,6 +340,9 @@ class Form {
   // A close request: QueryUnload(cancel, reason), then, unless cancelled, the Unload event and the
   // destruction of the window. Returns whether the form was unloaded.
   bool Unload(int reason = kCloseByProgram);
+  // The close box, the window menu's Close, Alt+F4: Unload(kCloseByUser), unless the form has no
+  // close box, when only the program closes it. Returns whether the form was unloaded.
+  bool UserClose();
 
   // Outer geometry, twips, frame included.
   float Left() const { return left_; }
@@ -326,6 +368,9 @@ class Form {
     (void)reason;
   }
   virtual void OnUnload() {}
+  // For a window definition: the controls front to back, which is also their tab order. Takes
+  // every control of the form once; called before the form loads.
+  void Arrange(const std::vector<Control*>& order);
   // Left = S\2 - W\2 and Top = S\2 - H\2 - raise, each size rounded to whole twips and each half
   // dropping its remainder before the subtraction.
   void CentreOnScreen(int raise = 0);
@@ -361,6 +406,10 @@ inline constexpr int kMbIconAsterisk = 64;
 inline constexpr int kMbDefButton2 = 256;
 inline constexpr int kIdOk = 1, kIdCancel = 2, kIdRetry = 4, kIdYes = 6, kIdNo = 7;
 
+struct Size {
+  float width = 0, height = 0;
+};
+
 class WindowSystem {
  public:
   virtual ~WindowSystem() = default;
@@ -368,11 +417,16 @@ class WindowSystem {
   virtual int MessageBox(const std::wstring& text, int style, const std::wstring& title) = 0;
   // Processes pending repaints and input, then returns.
   virtual void Yield() = 0;
+  // The short sound of a refused action.
+  virtual void Beep() = 0;
   // Screen size in twips.
   virtual float ScreenWidth() = 0;
   virtual float ScreenHeight() = 0;
   // A window for form, or nullptr to run it headless.
   virtual std::unique_ptr<FormPeer> CreatePeer(Form& form) = 0;
+  // The outer size, twips, that a form running headless has: its client area and the frame its
+  // style would give a window.
+  virtual Size HeadlessOuterSize(const FormStyle& style) = 0;
   // Dispatches events until form is no longer loaded.
   virtual void RunModal(Form& form) = 0;
   // Dispatches events until the process ends.
@@ -385,8 +439,5 @@ inline int MsgBox(WindowSystem& system, const std::wstring& text, int style,
   return system.MessageBox(text, style, title);
 }
 
-// Outer size of a form with no window, from the Win32 frame metrics at 96 dots per inch.
-float HeadlessOuterWidth(const FormStyle& style);
-float HeadlessOuterHeight(const FormStyle& style);
 
 }  // namespace morven::forms

@@ -108,6 +108,15 @@ BYTE FamilyOf(const std::wstring& face) {
   return FF_DONTCARE;
 }
 
+BYTE CharsetOf(forms::Charset charset) {
+  switch (charset) {
+    case forms::Charset::Japanese: return SHIFTJIS_CHARSET;
+    case forms::Charset::Western: return ANSI_CHARSET;
+    case forms::Charset::Default: break;
+  }
+  return DEFAULT_CHARSET;
+}
+
 HFONT MakeFont(const forms::Font& wanted, UINT dpi) {
   LOGFONTW font = DefaultFont(dpi);
   if (!wanted.face.empty()) {
@@ -115,7 +124,7 @@ HFONT MakeFont(const forms::Font& wanted, UINT dpi) {
     font.lfWidth = 0;
     font.lfItalic = FALSE;
     font.lfStrikeOut = FALSE;
-    font.lfCharSet = static_cast<BYTE>(wanted.charset);
+    font.lfCharSet = CharsetOf(wanted.charset);
     font.lfPitchAndFamily = static_cast<BYTE>(DEFAULT_PITCH | FamilyOf(wanted.face));
     std::size_t length = std::min<std::size_t>(wanted.face.size(), LF_FACESIZE - 1);
     std::copy_n(wanted.face.c_str(), length, font.lfFaceName);
@@ -153,30 +162,39 @@ void FormWindow::RegisterClassOnce(Win32WindowSystem& system, const std::wstring
   if (RegisterClassExW(&wc) == 0) ThrowLastError(L"register window class", name);
 }
 
-FormWindow::FormWindow(Win32WindowSystem& system, forms::Form& form) : system_(system), form_(form) {
-  const forms::FormStyle& style = form.Style();
-  RegisterClassOnce(system, style.windowClass);
-
-  style_ = WS_POPUP | WS_CLIPCHILDREN;
-  exStyle_ = 0;
+WindowStyles StylesOf(const forms::FormStyle& style) {
+  WindowStyles styles{WS_POPUP | WS_CLIPCHILDREN, 0};
   if (style.titleBar) {
-    style_ |= WS_CAPTION;
-    if (style.closeBox) style_ |= WS_SYSMENU;
+    styles.style |= WS_CAPTION;
+    if (style.closeBox) styles.style |= WS_SYSMENU;
   } else if (style.border == forms::Border::FixedDialog) {
-    style_ |= WS_DLGFRAME;
+    styles.style |= WS_DLGFRAME;
   } else {
-    style_ |= WS_BORDER;
+    styles.style |= WS_BORDER;
   }
   // A dialog frame, and no icon in the caption.
-  if (style.border == forms::Border::FixedDialog) exStyle_ |= WS_EX_DLGMODALFRAME;
-  if (style.showInTaskbar) exStyle_ |= WS_EX_APPWINDOW;
+  if (style.border == forms::Border::FixedDialog) styles.exStyle |= WS_EX_DLGMODALFRAME;
+  if (style.showInTaskbar) styles.exStyle |= WS_EX_APPWINDOW;
+  return styles;
+}
+
+std::wstring ClassNameOf(const forms::FormStyle& style) { return L"MORVEN_" + style.name; }
+
+FormWindow::FormWindow(Win32WindowSystem& system, forms::Form& form) : system_(system), form_(form) {
+  const forms::FormStyle& style = form.Style();
+  const std::wstring className = ClassNameOf(style);
+  RegisterClassOnce(system, className);
+
+  const WindowStyles styles = StylesOf(style);
+  style_ = styles.style;
+  exStyle_ = styles.exStyle;
   // An owned window has no taskbar button.
   HWND owner = style.showInTaskbar ? nullptr : system.OwnerWindow();
 
-  CreateWindowExW(exStyle_, style.windowClass.c_str(), style.caption.c_str(), style_,
+  CreateWindowExW(exStyle_, className.c_str(), style.caption.c_str(), style_,
                   system.ScreenPixels(form.Left()), system.ScreenPixels(form.Top()), 0, 0, owner,
                   nullptr, system.Instance(), this);
-  if (hwnd_ == nullptr) ThrowLastError(L"create window", style.windowClass);
+  if (hwnd_ == nullptr) ThrowLastError(L"create window", className);
   UINT dpi = GetDpiForWindow(hwnd_);
   dpi_ = dpi != 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
 
@@ -279,11 +297,6 @@ void FormWindow::CreateControl(Slot& slot, int id) {
     case ControlKind::CheckBox:
       WriteCheck(slot);
       break;
-    case ControlKind::TextBox: {
-      auto& box = static_cast<forms::TextBox&>(control);
-      if (box.maxLength > 0) SendMessageW(slot.hwnd, EM_SETLIMITTEXT, static_cast<WPARAM>(box.maxLength), 0);
-      break;
-    }
     case ControlKind::DriveList: {
       COMBOBOXINFO info{};
       info.cbSize = sizeof info;
@@ -522,8 +535,18 @@ void FormWindow::WriteText(Slot& slot) {
     return;
   }
   // The user's typing reaches the model first: the window holds the text already.
-  if (WindowText(slot.hwnd) == text) return;
+  std::wstring shown = WindowText(slot.hwnd);
+  if (shown == text) return;
+  DWORD caret = 0;
+  bool typing = slot.control->Kind() == ControlKind::TextBox && GetFocus() == slot.hwnd;
+  if (typing) SendMessageW(slot.hwnd, EM_GETSEL, 0, reinterpret_cast<LPARAM>(&caret));
   SetWindowTextW(slot.hwnd, text.c_str());
+  if (typing) {
+    // Text the model refused is gone: the caret stays where the kept typing ends.
+    auto cut = static_cast<DWORD>(shown.size() - std::min(shown.size(), text.size()));
+    DWORD at = std::min<DWORD>(caret - std::min(caret, cut), static_cast<DWORD>(text.size()));
+    SendMessageW(slot.hwnd, EM_SETSEL, at, at);
+  }
   if (slot.control->Kind() == ControlKind::Label && static_cast<forms::Label&>(*slot.control).autoSize) {
     PlaceControl(slot);
   }
@@ -618,14 +641,12 @@ LRESULT FormWindow::OnCommand(int id, int code) {
       if (code == BN_CLICKED) static_cast<forms::CommandButton&>(control).Press();
       break;
     case ControlKind::TextBox:
-      if (code == EN_CHANGE) static_cast<forms::TextBox&>(control).SetText(WindowText(slot->hwnd));
+      if (code == EN_CHANGE) static_cast<forms::TextBox&>(control).UserType(WindowText(slot->hwnd));
       break;
-    case ControlKind::Label: {
+    case ControlKind::Label:
       // A second click in quick succession arrives as a double-click: it is a click all the same.
-      auto& label = static_cast<forms::Label&>(control);
-      if ((code == STN_CLICKED || code == STN_DBLCLK) && label.onClick && label.Enabled()) label.onClick();
+      if (code == STN_CLICKED || code == STN_DBLCLK) static_cast<forms::Label&>(control).UserClick();
       break;
-    }
     case ControlKind::DriveList:
       if (code == CBN_DROPDOWN) {
         writing_ = true;
@@ -666,18 +687,14 @@ void FormWindow::OpenFolder(Slot& slot) {
   int index = static_cast<int>(SendMessageW(slot.hwnd, LB_GETCURSEL, 0, 0));
   if (index < 0 || index >= static_cast<int>(slot.folders.size())) return;
   std::wstring path = slot.folders[static_cast<std::size_t>(index)].path;
-  try {
-    static_cast<forms::FolderList&>(*slot.control).SetPath(path);
-  } catch (const Failure&) {
-    MessageBeep(MB_OK);  // a folder that went away or can't be read: the list stays as it is
-  }
+  static_cast<forms::FolderList&>(*slot.control).UserOpen(path);
 }
 
 // ---- painting ----
 
 HBRUSH FormWindow::Brush(forms::Colour colour) {
   if (forms::IsSystemColour(colour)) {
-    if (HBRUSH system = GetSysColorBrush(static_cast<int>(colour & 0xFFu))) return system;
+    if (HBRUSH system = GetSysColorBrush(forms::SystemColourIndex(colour))) return system;
   }
   COLORREF rgb = ToColorRef(colour);
   for (const auto& [key, brush] : brushes_) {
@@ -836,9 +853,8 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // The handler may unload the form, destroying this object: return at once.
       return OnCommand(LOWORD(wParam), HIWORD(wParam));
     case WM_CLOSE:
-      // The close box, the window menu, Alt+F4. A form without a close box is closed by the
-      // program alone.
-      if (form_.Style().closeBox) form_.Unload(forms::kCloseByUser);
+      // The close box, the window menu, Alt+F4.
+      form_.UserClose();
       return 0;
     case WM_ERASEBKGND:
       return 1;  // WM_PAINT paints everything

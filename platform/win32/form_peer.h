@@ -24,6 +24,14 @@ namespace morven::win32 {
 
 class Win32WindowSystem;
 
+struct WindowStyles {
+  DWORD style, exStyle;
+};
+// The frame styles of a form's window.
+WindowStyles StylesOf(const forms::FormStyle& style);
+// The window class of a form's window: "MORVEN_" and the form's name.
+std::wstring ClassNameOf(const forms::FormStyle& style);
+
 class FormWindow final : public forms::FormPeer, public WindowBase<FormWindow> {
  public:
   // Creates the window hidden, at the form's position, sized and laid out at its DPI.

@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <cwctype>
 #include <map>
+#include <optional>
 #include <utility>
 
+#include "core/paths.h"
 #include "platform/win32/win32_failure.h"
 
 namespace morven::win32 {
@@ -135,24 +137,6 @@ class FileSink final : public core::ByteSink {
 
 bool IsDriveLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
 
-// "d:" (or any text beginning so) as its root "d:\"; empty when it names no drive.
-std::wstring DriveRoot(const std::wstring& drive) {
-  if (drive.size() < 2 || !IsDriveLetter(drive[0]) || drive[1] != L':') return {};
-  return drive.substr(0, 2) + L"\\";
-}
-
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
-// A folder as the services give it: one trailing backslash removed, except at a drive root,
-// which keeps (or gets) its backslash.
-std::wstring FolderForm(std::wstring folder) {
-  if (folder.size() == 2 && folder[1] == L':') return folder + L"\\";
-  if (folder.size() > 1 && IsSeparator(folder.back()) && !(folder.size() == 3 && folder[1] == L':')) {
-    folder.pop_back();
-  }
-  return folder;
-}
-
 // Lookup errors that only say that nothing of that name is there.
 bool MeansNoMatch(DWORD error) {
   switch (error) {
@@ -231,9 +215,8 @@ std::wstring ArgumentsOf(const std::wstring& commandLine) {
 }
 
 std::wstring ProgramFolderOf(const std::wstring& modulePath) {
-  const std::size_t slash = modulePath.find_last_of(L"\\/");
-  if (slash == std::wstring::npos) return {};
-  return FolderForm(modulePath.substr(0, slash));
+  const std::optional<std::wstring> folder = FolderInFront(modulePath);
+  return folder ? FolderForm(*folder) : std::wstring();
 }
 
 std::uint32_t Win32Services::Attributes(const std::wstring& path) {
@@ -383,8 +366,7 @@ void Win32Services::CopyFile(const std::wstring& from, const std::wstring& to) {
 
   // The neighbour and the backup: new files in to's folder, so that the final step is a rename on
   // one volume. Both names are reserved by creating them, so no file of the user's is ever taken.
-  const std::size_t cut = to.find_last_of(L"\\/:");
-  const std::wstring folder = cut == std::wstring::npos ? std::wstring() : to.substr(0, cut + 1);
+  const std::wstring folder = to.substr(0, NameStart(to));
   std::wstring neighbour;
   Handle output = CreateNewBeside(folder, L".tmp", neighbour, to);
 

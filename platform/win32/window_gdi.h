@@ -83,7 +83,7 @@ class MemoryDc {
 
 // A toolkit colour as a COLORREF: RGB as it stands, a system colour through GetSysColor.
 inline COLORREF ToColorRef(forms::Colour colour) {
-  if (forms::IsSystemColour(colour)) return GetSysColor(static_cast<int>(colour & 0xFFu));
+  if (forms::IsSystemColour(colour)) return GetSysColor(forms::SystemColourIndex(colour));
   return static_cast<COLORREF>(colour & 0x00FFFFFFu);
 }
 

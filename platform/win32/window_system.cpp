@@ -68,6 +68,8 @@ void Win32WindowSystem::Yield() {
   RethrowPending();  // a handler that ran in a message sent outside the pump
 }
 
+void Win32WindowSystem::Beep() { MessageBeep(MB_OK); }
+
 void Win32WindowSystem::Dispatch(MSG& message) {
   HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
   // Tab, arrows, access keys, Enter (IDOK) and Esc (IDCANCEL) as in a dialog.
@@ -101,6 +103,16 @@ int Win32WindowSystem::ScreenPixels(float twips) const {
 
 std::unique_ptr<forms::FormPeer> Win32WindowSystem::CreatePeer(forms::Form& form) {
   return std::make_unique<FormWindow>(*this, form);
+}
+
+forms::Size Win32WindowSystem::HeadlessOuterSize(const forms::FormStyle& style) {
+  const UINT dpi = ScreenDpi();
+  RECT frame{0, 0, MulDiv(style.clientWidth, static_cast<int>(dpi), 1440),
+             MulDiv(style.clientHeight, static_cast<int>(dpi), 1440)};
+  const WindowStyles styles = StylesOf(style);
+  AdjustWindowRectExForDpi(&frame, styles.style, FALSE, styles.exStyle, dpi);
+  const float perPixel = 1440.0f / static_cast<float>(dpi);
+  return {static_cast<float>(frame.right - frame.left) * perPixel, static_cast<float>(frame.bottom - frame.top) * perPixel};
 }
 
 void Win32WindowSystem::RunModal(forms::Form& form) {

@@ -28,10 +28,13 @@ class Win32WindowSystem final : public forms::WindowSystem {
   int MessageBox(const std::wstring& text, int style, const std::wstring& title) override;
   // Dispatches every pending message (dialog keys of the forms included), then returns.
   void Yield() override;
+  void Beep() override;
   float ScreenWidth() override;
   float ScreenHeight() override;
   // A hidden top-level window with the form's controls as child windows.
   std::unique_ptr<forms::FormPeer> CreatePeer(forms::Form& form) override;
+  // The frame a window of the style gets at the screen's DPI (forms here always have a window).
+  forms::Size HeadlessOuterSize(const forms::FormStyle& style) override;
   // Disables the process's other visible windows and dispatches until the form is unloaded.
   void RunModal(forms::Form& form) override;
   // Dispatches until WM_QUIT (the program normally ends the process before that).

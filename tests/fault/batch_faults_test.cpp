@@ -1,5 +1,5 @@
 // The fault-injection tier: a whole batch run once for every file operation it makes, with that
-// one operation failing. Whatever fails, no file is lost: the sources are unchanged, no output is
+// one operation failing, and a settings save likewise. Whatever fails, no file is lost: the sources are unchanged, no output is
 // left truncated or partial, no temporary file remains, the outputs written before stay, and the
 // designed message is shown.
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 
 #include "batch/program.h"
 #include "core/failure.h"
+#include "settings/form1.h"
 #include "tests/support/memory_machine.h"
 #include "tests/support/scripted_system.h"
 
@@ -71,6 +72,8 @@ struct BatchRun {
     machine.AddFile(L"C:\\DATA\\notes.txt", "text");
     machine.AddFile(kSourceB, kModellerDxf + "  0\r\nENDSEC\r\n");
     machine.AddFile(kOutputB, kOldOutput);
+    machine.AddFile(L"C:\\MORVEN\\MORVEN.INI",
+                    machine.ToCodePage932(L"[MORVEN]\r\n2,1,1,0,1,0,\"(修正)\",\"C:\\MORVEN\"\r\n"));
     machine.SetCommandLine(L"C:\\DATA\\A.DXF C:\\DATA\\notes.txt C:\\DATA\\B.DXF");
     system.answerer = [this](const ShownMessage& m) {
       if (m.style == forms::kMbIconHand) openAtFatal = machine.OpenFiles();
@@ -86,21 +89,24 @@ struct BatchRun {
 };
 
 TEST(BatchFaults, NoFileIsLostWhicheverOperationFails) {
-  // The clean run: how many operations of each kind it makes, and how many had been made when
-  // A's output was in place.
+  // The clean run: how many operations of each kind it makes, how many start-up made before the
+  // batch began (reading the settings file: a failure there is a first run, not a batch), and how
+  // many had been made when A's output was in place.
   BatchRun clean;
-  std::map<Operation, std::uint64_t> atFirstOutput;
+  std::map<Operation, std::uint64_t> atStart, atFirstOutput;
   struct Watch {
     BatchRun* run;
-    std::map<Operation, std::uint64_t>* at;
+    std::map<Operation, std::uint64_t>* start;
+    std::map<Operation, std::uint64_t>* firstOutput;
     void operator()() const {
-      if (at->empty() && run->machine.Exists(kOutputA)) {
+      auto* at = start->empty() ? start : firstOutput->empty() && run->machine.Exists(kOutputA) ? firstOutput : nullptr;
+      if (at != nullptr) {
         for (Operation op : test::kAllOperations) (*at)[op] = run->machine.Operations(op);
       }
       run->system.AtYield(1, *this);
     }
   };
-  clean.system.AtYield(1, Watch{&clean, &atFirstOutput});
+  clean.system.AtYield(1, Watch{&clean, &atStart, &atFirstOutput});
   clean.Go();
   ASSERT_EQ(clean.system.Messages().back().text, L"3個のうち 2個のファイルを修正しました。\r\n\r\nｴﾗｰﾛｸﾞ :\r\nnotes.txt は DXF ではありません。");
   // The whole outputs, as the cut makes them.
@@ -113,8 +119,8 @@ TEST(BatchFaults, NoFileIsLostWhicheverOperationFails) {
   int runs = 0;
   for (Operation op : test::kAllOperations) {
     const std::uint64_t last = clean.machine.Operations(op);
-    EXPECT_GT(last, 0u) << test::NameOf(op);
-    for (std::uint64_t n = 1; n <= last; ++n) {
+    EXPECT_GT(last, atStart[op]) << test::NameOf(op);
+    for (std::uint64_t n = atStart[op] + 1; n <= last; ++n) {
       SCOPED_TRACE(std::string(test::NameOf(op)) + " #" + std::to_string(n));
       BatchRun r;
       r.machine.FailOperation(op, n, ErrorFor(op));
@@ -155,7 +161,7 @@ TEST(BatchFaults, NoFileIsLostWhicheverOperationFails) {
     }
   }
   EXPECT_GT(runs, 20);
-  std::printf("%d runs, one for each operation of the clean run\n", runs);
+  std::printf("%d runs, one for each file operation of the batch\n", runs);
 }
 
 // The old output was moved aside, the new one could not take its place, and the old one could
@@ -173,6 +179,69 @@ TEST(BatchFaults, OldOutputThatCantBePutBackIsNamed) {
   EXPECT_EQ(r.machine.Contents(L"C:\\DATA\\~morven-0.old"), kOldOutput);
   EXPECT_FALSE(r.machine.Exists(kOutputB));
   EXPECT_FALSE(r.machine.Exists(kTemp));
+}
+
+// A Form1 without start-up: the settings window's controls, ready for a save.
+class QuietForm1 : public Form1 {
+ public:
+  using Form1::Form1;
+
+ protected:
+  void Load() override {}
+};
+
+// The settings save, once for every file operation it makes with that one failing: the settings
+// file is the old one or the new one, whole, nothing is left beside it, and a failure says so.
+TEST(SettingsSaveFaults, TheOldFileOrTheNewOneWhicheverOperationFails) {
+  const std::wstring ini = L"C:\\MORVEN\\MORVEN.INI";
+  const std::string old = "[MORVEN]\r\n2,0,0,1,0,1,\"_old\",\"C:\\MORVEN\"\r\n";
+  struct Save {
+    MemoryMachine machine;
+    ScriptedSystem system;
+    QuietForm1 form{system, machine};
+    std::vector<std::wstring> before;
+    Save(const std::wstring& ini, const std::string& old) {
+      machine.AddFile(ini, old);
+      form.Touch();
+      form.T2.SetText(L"_new");
+      before = machine.List();
+      system.answerer = [](const ShownMessage&) { return forms::kIdOk; };
+    }
+  };
+  Save clean(ini, old);
+  clean.form.WriteSettingsFile();
+  ASSERT_TRUE(clean.system.Messages().empty());
+  const std::string saved = clean.machine.Contents(ini);
+  ASSERT_NE(saved.find("_new"), std::string::npos);
+
+  int runs = 0;
+  for (Operation op : test::kAllOperations) {
+    for (std::uint64_t n = 1; n <= clean.machine.Operations(op); ++n) {
+      SCOPED_TRACE(std::string(test::NameOf(op)) + " #" + std::to_string(n));
+      Save s(ini, old);
+      s.machine.FailOperation(op, n, ErrorFor(op));
+      s.form.WriteSettingsFile();
+      ++runs;
+      const std::string now = s.machine.Contents(ini);
+      EXPECT_TRUE(now == old || now == saved) << now;
+      if (now == old) {
+        ASSERT_EQ(s.system.Messages().size(), 1u);
+        EXPECT_EQ(s.system.Messages()[0].text, L"設定ファイルの作成に失敗しました。\r\n" + ini);
+      } else {
+        EXPECT_TRUE(s.system.Messages().empty());
+      }
+      // One exception, in the save's own design: when the new file is in place and its neighbour
+      // can't be removed, the neighbour stays, holding the same new record.
+      std::vector<std::wstring> left = s.machine.List();
+      if (now == saved && op == Operation::Delete && s.machine.Exists(ini + L".new")) {
+        EXPECT_EQ(s.machine.Contents(ini + L".new"), saved);
+        left.erase(std::find(left.begin(), left.end(), ini + L".new"));
+      }
+      EXPECT_EQ(left, s.before);
+      EXPECT_EQ(s.machine.OpenFiles(), 0);
+    }
+  }
+  EXPECT_GT(runs, 5);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "core/failure.h"
+#include "core/paths.h"
 
 namespace morven::test {
 
@@ -909,8 +910,7 @@ std::wstring MemoryMachine::FolderOfDrive(const std::wstring& drive) {
   auto r = impl_->Resolve(folder);
   Node* node = r ? impl_->Find(*r).node : nullptr;
   if (folder.empty() || node == nullptr || !node->folder) return root;
-  if (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
-  return folder;
+  return FolderForm(folder);
 }
 
 std::vector<std::wstring> MemoryMachine::Subfolders(const std::wstring& folder) {

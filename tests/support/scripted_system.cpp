@@ -45,6 +45,16 @@ void ScriptedSystem::SetScreen(float widthTwips, float heightTwips) {
   screenHeight_ = heightTwips;
 }
 
+// Frame metrics of Windows at 96 dots per inch, in pixels: a one-line border is 1 pixel, a
+// dialog frame 3, a caption bar 19 over the frame.
+forms::Size ScriptedSystem::HeadlessOuterSize(const forms::FormStyle& style) {
+  constexpr int kBorderPixels = 1, kDialogFramePixels = 3, kCaptionPixels = 19;
+  const int frame = style.border == forms::Border::FixedSingle ? kBorderPixels : kDialogFramePixels;
+  const int caption = style.titleBar ? kCaptionPixels : 0;
+  return {static_cast<float>(style.clientWidth + 2 * frame * forms::kTwipsPerPixel),
+          static_cast<float>(style.clientHeight + (2 * frame + caption) * forms::kTwipsPerPixel)};
+}
+
 void ScriptedSystem::RunModal(forms::Form& form) {
   if (whileModal) {
     whileModal(form);

@@ -38,9 +38,13 @@ class ScriptedSystem : public forms::WindowSystem {
 
   int MessageBox(const std::wstring& text, int style, const std::wstring& title) override;
   void Yield() override;
+  void Beep() override { ++beeps_; }
+  int Beeps() const { return beeps_; }
   float ScreenWidth() override { return screenWidth_; }
   float ScreenHeight() override { return screenHeight_; }
   std::unique_ptr<forms::FormPeer> CreatePeer(forms::Form&) override { return nullptr; }
+  // The frame a window of the style has at 96 dots per inch on Windows.
+  forms::Size HeadlessOuterSize(const forms::FormStyle& style) override;
   void RunModal(forms::Form& form) override;
   void Run() override {}
 
@@ -49,6 +53,7 @@ class ScriptedSystem : public forms::WindowSystem {
   std::vector<ShownMessage> messages_;
   std::vector<std::pair<int, std::function<void()>>> scheduled_;
   int yields_ = 0;
+  int beeps_ = 0;
   float screenWidth_ = 1024 * 15.0f, screenHeight_ = 768 * 15.0f;
 };
 

@@ -55,7 +55,8 @@ Box Fatal(const std::wstring& tempPath) {
 const std::wstring kHiddenText = L"システム、隠し属性は使用できません。";
 const std::wstring kFolderText = L"フォルダのドロップはできません。";
 
-// A Form1 whose start-up first puts in the settings a test chose, as the settings file will.
+// A Form1 whose start-up reads the settings a test chose: they are put into the controls and
+// saved to the settings file, which start-up then applies.
 class TestForm1 : public Form1 {
  public:
   TestForm1(ScriptedSystem& system, MemoryMachine& machine, std::function<void(Form1&)> arrange)
@@ -64,6 +65,7 @@ class TestForm1 : public Form1 {
  protected:
   void Load() override {
     if (arrange_) arrange_(*this);
+    WriteSettingsFile();
     Form1::Load();
   }
 
@@ -139,6 +141,7 @@ TEST(StartUp, ChoosesTheRunFromTheInstanceAndTheDrop) {
     MemoryMachine machine;
     ScriptedSystem system;
     for (int i = 0; i < 11; ++i) machine.AddFile(L"C:\\DATA\\F" + std::to_wstring(i) + L".DXF", kModellerDxf);
+    machine.AddFile(L"C:\\MORVEN\\MORVEN.INI", "[MORVEN]\r\n2,1,1,0,1,0,\"_x\",\"C:\\MORVEN\"\r\n");
     machine.SetCommandLine(c.commandLine);
     machine.SetOtherInstanceRunning(c.otherInstance);
     if (c.limitAnswer) system.Answer(c.limitAnswer);
@@ -157,7 +160,7 @@ TEST(StartUp, ChoosesTheRunFromTheInstanceAndTheDrop) {
       EXPECT_EQ(system.Messages().back().text, std::to_wstring(c.converted) + L"個のファイルを修正しました。");
     }
     for (int i = 0; i < 11; ++i) {
-      EXPECT_EQ(machine.Exists(L"C:\\DATA\\F" + std::to_wstring(i) + L"(修正).DXF"), i < c.converted) << i;
+      EXPECT_EQ(machine.Exists(L"C:\\DATA\\F" + std::to_wstring(i) + L"_x.DXF"), i < c.converted) << i;
     }
     if (!c.converted) {
       EXPECT_EQ(machine.List(), before);
@@ -675,8 +678,10 @@ TEST(Driver, FailureEndsTheRunRemovingTheTemporaryFile) {
        [](M m, Form1& f) {
          f.Dir1.SetPath(L"C:\\OUT");
          f.Chk1[0].SetValue(0);
-         m.Remove(L"C:\\OUT");
-         m.AddFile(L"C:\\OUT", "a file");
+         static_cast<ScriptedSystem&>(f.System()).AtYield(1, [&m] {
+           m.Remove(L"C:\\OUT");
+           m.AddFile(L"C:\\OUT", "a file");
+         });
        },
        0, false, t, ""},
       {"hidden temporary file written by the run", ab,
@@ -689,7 +694,8 @@ TEST(Driver, FailureEndsTheRunRemovingTheTemporaryFile) {
        [](M m, Form1& f) {
          f.Dir1.SetPath(L"C:\\OUT");
          f.Chk1[0].SetValue(0);
-         m.Remove(L"C:\\OUT");
+         // Gone once the run has started: start-up still found it.
+         static_cast<ScriptedSystem&>(f.System()).AtYield(1, [&m] { m.Remove(L"C:\\OUT"); });
        },
        0, false, t, ""},
       {"explorer cannot be started", ab, [](M m) { m.FailStartProgram(); },

@@ -89,18 +89,5 @@ TEST(CollectDroppedFiles, SplitsTheArgumentTextIntoSlots) {
   }
 }
 
-TEST(TrimTrailingBackslash, RemovesOneBackslashAtTheEnd) {
-  const struct {
-    std::wstring path, trimmed;
-  } cases[] = {
-      {L"C:\\", L"C:"},
-      {L"C:\\DATA", L"C:\\DATA"},
-      {L"C:\\DATA\\\\", L"C:\\DATA\\"},
-      {L"\\", L""},
-      {L"", L""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(TrimTrailingBackslash(c.path), c.trimmed) << testing::PrintToString(c.path);
-}
-
 }  // namespace
 }  // namespace morven

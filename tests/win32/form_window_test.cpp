@@ -26,7 +26,7 @@ using forms::Bounds;
 
 forms::FormStyle TestStyle() {
   forms::FormStyle style;
-  style.windowClass = L"MORVEN_PeerTest";
+  style.name = L"PeerTest";
   style.caption = L"Peer test";
   style.clientWidth = 4230;
   style.clientHeight = 3400;
@@ -221,7 +221,6 @@ TEST_F(FormWindowTest, LoadingMakesAHiddenWindowWithTheControlsAsChildWindows) {
   }
   EXPECT_EQ(TextOf(form.Of(form.Txt)), L"(修正)");
   EXPECT_EQ(form.Of(form.Bar), nullptr);  // painted by the form
-  EXPECT_EQ(SendMessageW(form.Of(form.Txt), EM_GETLIMITTEXT, 0, 0), 16);
   EXPECT_EQ(SendMessageW(form.Of(form.Chk), BM_GETCHECK, 0, 0), BST_CHECKED);
   EXPECT_EQ(ClassOf(form.Of(form.Drv)), L"ComboBox");
   EXPECT_GT(SendMessageW(form.Of(form.Drv), CB_GETCOUNT, 0, 0), 0);
@@ -366,6 +365,21 @@ TEST_F(FormWindowTest, UserActionsBecomeModelCalls) {
   SendMessageW(form.Of(form.Txt), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"(済)"));
   EXPECT_EQ(form.Txt.Text(), L"(済)");
   EXPECT_EQ(form.changes, std::vector<std::wstring>{L"(済)"});
+
+  // Typing beyond the limit: the model keeps what fits and the edit shows what the model kept,
+  // the caret after it.
+  HWND edit = form.Of(form.Txt);
+  SetFocus(edit);
+  SendMessageW(edit, EM_SETSEL, 1, 1);
+  SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"0123456789abcdefghij"));
+  EXPECT_EQ(form.Txt.Text(), L"(0123456789abc済)");
+  EXPECT_EQ(TextOf(edit), L"(0123456789abc済)");
+  DWORD caret = 0;
+  SendMessageW(edit, EM_GETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+  EXPECT_EQ(caret, 14u);
+  SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"x"));
+  EXPECT_EQ(TextOf(edit), L"(0123456789abc済)");
+  EXPECT_EQ(form.changes, (std::vector<std::wstring>{L"(済)", L"(0123456789abc済)"}));
 
   Post(form.Of(form.Ok), BM_CLICK);
   EXPECT_EQ(form.okPresses, 1);
@@ -558,7 +572,7 @@ TEST_F(FormWindowTest, TheBarCoversTheTrackAndTransparentLabelsShowWhatLiesBehin
 TEST_F(FormWindowTest, AModalFormDisablesTheOtherWindowsUntilItIsUnloaded) {
   TestForm& main = ShownForm();
   forms::FormStyle style = TestStyle();
-  style.windowClass = L"MORVEN_PeerTestModal";
+  style.name = L"PeerTestModal";
   style.showInTaskbar = false;
   TestForm modal(system_, services_, style);
   // The label's click and the close request wait in the queue until the modal loop runs.

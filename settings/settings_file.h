@@ -1,0 +1,37 @@
+// MORVEN.INI, the settings file in the program folder: a header line "[MORVEN]" and one record of
+// eight items (version 2, the five options, the suffix, the output folder), CR LF after each line.
+//
+// The file is code page 932 whenever both texts fit it. A suffix or folder that the code page
+// can't hold (José, a character outside Japanese) would come back as "?": such a file is written
+// as UTF-8 behind a byte-order mark instead, and a file that starts with the mark is read as
+// UTF-8. An older reader sees a wrong header there and starts as on a first run.
+//
+// Form1::ReadSettingsFile and Form1::WriteSettingsFile (settings_file.cpp) do the work; this header
+// holds what they share with start-up and the tests.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace morven {
+
+enum class SettingsReadOutcome {
+  Applied,         // every item read and applied, the folder list took the saved folder
+  FirstRun,        // missing, unreadable, wrong or short file; what was applied stays applied
+  FolderUnusable,  // every item read, but the folder list refused the saved folder
+};
+
+struct SettingsRead {
+  SettingsReadOutcome outcome = SettingsReadOutcome::FirstRun;
+  std::wstring folder;  // for FolderUnusable: the folder text as the file holds it
+};
+
+// programFolder without one trailing backslash, then "\MORVEN.INI": "C:\" gives "C:\MORVEN.INI".
+std::wstring SettingsFilePath(const std::wstring& programFolder);
+
+// UTF-8 of text, and back; a sequence that is not UTF-8 (or a lone surrogate) becomes U+FFFD.
+// wchar_t is UTF-16 on Windows and UTF-32 elsewhere; both are handled.
+std::string ToUtf8(const std::wstring& text);
+std::wstring FromUtf8(std::string_view bytes);
+
+}  // namespace morven

@@ -1,0 +1,372 @@
+// MORVEN.INI read into Form1's controls and written back, headless on the in-memory machine. The
+// reader runs on a loaded Form1 whose start-up does nothing, so that each case sees the designed
+// state plus exactly what the file applied.
+#include "settings/settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/failure.h"
+#include "settings/form1.h"
+#include "tests/support/memory_machine.h"
+#include "tests/support/scripted_system.h"
+
+namespace morven {
+namespace {
+
+using test::MemoryMachine;
+using test::ProcessTerminated;
+using test::ScriptedSystem;
+
+const std::wstring kIni = L"C:\\MORVEN\\MORVEN.INI";
+const std::string kDefaultSuffix = "\x28\x8F\x43\x90\xB3\x29";  // (修正) in code page 932
+
+class QuietForm1 : public Form1 {
+ public:
+  using Form1::Form1;
+
+ protected:
+  void Load() override {}
+};
+
+struct Controls {
+  std::array<int, 5> options;
+  std::wstring suffix;
+  std::wstring folder;  // Dir1's path
+};
+
+const Controls kDesigned = {{1, 1, 0, 1, 0}, L"(修正)", L"C:\\MORVEN"};
+
+Controls Read(Form1& form) {
+  Controls c;
+  for (std::size_t i = 0; i < 5; ++i) c.options[i] = form.Chk1[i].Value();
+  c.suffix = form.T2.Text();
+  c.folder = form.Dir1.Path();
+  return c;
+}
+
+void ExpectControls(const Controls& expected, const Controls& actual) {
+  EXPECT_EQ(actual.options, expected.options);
+  EXPECT_EQ(actual.suffix, expected.suffix);
+  EXPECT_EQ(actual.folder, expected.folder);
+}
+
+struct Machine {
+  MemoryMachine machine;
+  ScriptedSystem system;
+  QuietForm1 form{system, machine};
+
+  Machine() {
+    machine.AddFolder(L"C:\\OUT");
+    machine.AddDrive(L"d:", false);
+  }
+  SettingsRead ReadFile() {
+    form.Touch();
+    return form.ReadSettingsFile();
+  }
+};
+
+// The eight items of a good file, each followed by its delimiter, with values that all differ
+// from the designed ones.
+const std::vector<std::string> kItems = {"[MORVEN]\r\n", "2,", "0,", "0,", "1,", "0,", "1,", "\"_s\",",
+                                         "\"C:\\OUT\"\r\n"};
+
+std::string FirstItems(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += kItems[i];
+  // The last item ends at the end of the file, not at its delimiter.
+  while (!text.empty() && (text.back() == ',' || text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+std::string Record(const std::string& options, const std::string& suffix, const std::string& folder) {
+  return "[MORVEN]\r\n2," + options + ",\"" + suffix + "\",\"" + folder + "\"\r\n";
+}
+
+TEST(ReadSettingsFile, OutcomeAndWhatWasApplied) {
+  const Controls good = {{0, 0, 1, 0, 1}, L"_s", L"C:\\OUT"};
+  std::string junk;
+  for (int i = 0; i < 4096; ++i) junk += static_cast<char>((i * 73 + 11) & 0xFF);
+  std::string manyItems = Record("0,0,1,0,1", "_s", "C:\\OUT");
+  for (int i = 0; i < 10000; ++i) manyItems += i % 10 ? "9," : "9\r\n";
+  const std::wstring longFolder = L"C:\\" + std::wstring(120, L'a') + L"\\" + std::wstring(120, L'b') + L"\\" +
+                                  std::wstring(40, L'c');
+  const std::string longFolderBytes(longFolder.begin(), longFolder.end());
+  const std::string utf8Suffix = "(\xE4\xBF\xAE\xE6\xAD\xA3)";  // (修正) in UTF-8
+  // What code page 932 makes of those bytes: other characters, but no failure.
+  const std::wstring misread = MemoryMachine().FromCodePage932(utf8Suffix);
+  ASSERT_NE(misread, L"(修正)");
+
+  struct Case {
+    const char* what;
+    std::function<void(MemoryMachine&)> setUp;  // puts down MORVEN.INI, or not
+    SettingsReadOutcome outcome;
+    Controls controls;
+    std::wstring folderText;  // for FolderUnusable
+  };
+  using M = MemoryMachine&;
+  const auto file = [](std::string bytes) { return [bytes](M m) { m.AddFile(kIni, bytes); }; };
+  const auto firstRun = SettingsReadOutcome::FirstRun;
+  const auto applied = SettingsReadOutcome::Applied;
+  const auto unusable = SettingsReadOutcome::FolderUnusable;
+  const std::vector<Case> cases = {
+      {"a good file", file(FirstItems(9)), applied, good, L""},
+      {"missing", [](M) {}, firstRun, kDesigned, L""},
+      {"empty", file(""), firstRun, kDesigned, L""},
+      {"binary junk", file(junk), firstRun, kDesigned, L""},
+      {"a folder named MORVEN.INI", [](M m) { m.AddFolder(kIni); }, firstRun, kDesigned, L""},
+      {"locked by another program", [&](M m) { m.AddFile(kIni, FirstItems(9)); m.Lock(kIni); }, firstRun,
+       kDesigned, L""},
+      {"header in other case", file("[Morven]\r\n2,0,0,1,0,1,\"_s\",\"C:\\OUT\"\r\n"), firstRun, kDesigned, L""},
+      {"header with more behind it", file("[MORVEN] \r\n2,0,0,1,0,1,\"_s\",\"C:\\OUT\"\r\n"), firstRun, kDesigned,
+       L""},
+      {"version 1", file("[MORVEN]\r\n1,0,0,1,0,1,\"_s\",\"C:\\OUT\"\r\n"), firstRun, kDesigned, L""},
+      {"version 3", file("[MORVEN]\r\n3,0,0,1,0,1,\"_s\",\"C:\\OUT\"\r\n"), firstRun, kDesigned, L""},
+      {"ends after the header", file(FirstItems(1)), firstRun, kDesigned, L""},
+      {"ends after the version", file(FirstItems(2)), firstRun, kDesigned, L""},
+      {"ends after option 0", file(FirstItems(3)), firstRun, {{0, 1, 0, 1, 0}, L"(修正)", L"C:\\MORVEN"}, L""},
+      {"ends after option 2", file(FirstItems(5)), firstRun, {{0, 0, 1, 1, 0}, L"(修正)", L"C:\\MORVEN"}, L""},
+      {"ends after option 4", file(FirstItems(7)), firstRun, {{0, 0, 1, 0, 1}, L"(修正)", L"C:\\MORVEN"}, L""},
+      {"ends after the suffix", file(FirstItems(8)), firstRun, {{0, 0, 1, 0, 1}, L"_s", L"C:\\MORVEN"}, L""},
+      {"an option 5", file(Record("0,0,5,0,1", "_s", "C:\\OUT")), firstRun,
+       {{0, 0, 0, 1, 0}, L"(修正)", L"C:\\MORVEN"}, L""},
+      {"an option -1", file(Record("-1,0,0,0,1", "_s", "C:\\OUT")), firstRun, kDesigned, L""},
+      {"an option past 16 bits", file(Record("0,70000,0,0,1", "_s", "C:\\OUT")), firstRun,
+       {{0, 1, 0, 1, 0}, L"(修正)", L"C:\\MORVEN"}, L""},
+      {"an option 2 is grayed", file(Record("2,2,2,2,2", "_s", "C:\\OUT")), applied,
+       {{2, 2, 2, 2, 2}, L"_s", L"C:\\OUT"}, L""},
+      {"an empty suffix", file(Record("0,0,1,0,1", "", "C:\\OUT")), applied, {{0, 0, 1, 0, 1}, L"", L"C:\\OUT"},
+       L""},
+      {"a suffix longer than 16 is taken whole", file(Record("0,0,1,0,1", "_abcdefghijklmnopqrst", "C:\\OUT")),
+       applied, {{0, 0, 1, 0, 1}, L"_abcdefghijklmnopqrst", L"C:\\OUT"}, L""},
+      {"a NUL in the suffix", file(Record("0,0,1,0,1", std::string("a\0b", 3), "C:\\OUT")), applied,
+       {{0, 0, 1, 0, 1}, std::wstring(L"a\0b", 3), L"C:\\OUT"}, L""},
+      {"a folder with a comma",
+       [&](M m) {
+         m.AddFolder(L"C:\\A,B");
+         m.AddFile(kIni, Record("0,0,1,0,1", "_s", "C:\\A,B"));
+       },
+       applied, {{0, 0, 1, 0, 1}, L"_s", L"C:\\A,B"}, L""},
+      {"a folder over 260 characters",
+       [&](M m) {
+         m.AddFolder(longFolder);
+         m.AddFile(kIni, Record("0,0,1,0,1", "_s", longFolderBytes));
+       },
+       applied, {{0, 0, 1, 0, 1}, L"_s", longFolder}, L""},
+      {"items spread over lines", file("[MORVEN]\r\n2\r\n0\n0\r1\r\n0,1\r\n\"_s\"\r\n\"C:\\OUT\""), applied, good,
+       L""},
+      {"10,000 items after the record are ignored", file(manyItems), applied, good, L""},
+      {"a folder that is gone", file(Record("0,0,1,0,1", "_s", "C:\\GONE")), unusable,
+       {{0, 0, 1, 0, 1}, L"_s", L"C:\\MORVEN"}, L"C:\\GONE"},
+      {"a folder on a drive that is not ready", file(Record("0,0,1,0,1", "_s", "D:\\OUT")), unusable,
+       {{0, 0, 1, 0, 1}, L"_s", L"C:\\MORVEN"}, L"D:\\OUT"},
+      {"a folder over 260 characters that is gone", file(Record("0,0,1,0,1", "_s", longFolderBytes)), unusable,
+       {{0, 0, 1, 0, 1}, L"_s", L"C:\\MORVEN"}, longFolder},
+      {"an empty folder", file(Record("0,0,1,0,1", "_s", "")), unusable, {{0, 0, 1, 0, 1}, L"_s", L"C:\\MORVEN"},
+       L""},
+      // The quote runs to the end of the file and takes the line end with it.
+      {"an unclosed quote", file("[MORVEN]\r\n2,0,0,1,0,1,\"_s\",\"C:\\OUT\r\n"), unusable,
+       {{0, 0, 1, 0, 1}, L"_s", L"C:\\MORVEN"}, L"C:\\OUT\r\n"},
+      {"UTF-8 behind a byte-order mark",
+       [&](M m) {
+         m.AddFolder(L"C:\\Users\\José\\out");
+         m.AddFile(kIni, "\xEF\xBB\xBF" + Record("0,0,1,0,1", "_\xC3\xA9" + utf8Suffix, "C:\\Users\\Jos\xC3\xA9\\out"));
+       },
+       applied, {{0, 0, 1, 0, 1}, L"_é(修正)", L"C:\\Users\\José\\out"}, L""},
+      {"a byte-order mark before a wrong header", file("\xEF\xBB\xBF[MORVEN]x\r\n2,0,0,1,0,1,\"_s\",\"C:\\OUT\"\r\n"),
+       firstRun, kDesigned, L""},
+      {"UTF-8 without the mark is read as code page 932", file(Record("0,0,1,0,1", utf8Suffix, "C:\\OUT")), applied,
+       {{0, 0, 1, 0, 1}, misread, L"C:\\OUT"}, L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    c.setUp(m.machine);
+    const SettingsRead read = m.ReadFile();
+    EXPECT_EQ(read.outcome, c.outcome);
+    EXPECT_EQ(read.folder, c.folderText);
+    ExpectControls(c.controls, Read(m.form));
+    EXPECT_EQ(m.machine.OpenFiles(), 0) << "the settings file is left open";
+    EXPECT_TRUE(m.system.Messages().empty());
+  }
+}
+
+TEST(ReadSettingsFile, ValuesGoThroughTheControlsSetters) {
+  Machine m;
+  m.machine.AddFile(kIni, Record("0,1,0,1,0", kDefaultSuffix, "C:\\OUT"));
+  m.form.Touch();
+  ASSERT_EQ(m.form.SettingsChanged, 0);
+  EXPECT_EQ(m.form.ReadSettingsFile().outcome, SettingsReadOutcome::Applied);
+  // Chk1(0) changed (its Click ran) and the folder list's Change put the path into T1.
+  EXPECT_EQ(m.form.SettingsChanged, -1);
+  EXPECT_EQ(m.form.T1.Text(), L"C:\\OUT");
+}
+
+TEST(SettingsFilePath, TheProgramFolderLosesOneTrailingBackslash) {
+  EXPECT_EQ(SettingsFilePath(L"C:\\TOOLS"), L"C:\\TOOLS\\MORVEN.INI");
+  EXPECT_EQ(SettingsFilePath(L"C:\\"), L"C:\\MORVEN.INI");
+  EXPECT_EQ(SettingsFilePath(L"\\\\server\\share\\MORVEN\\"), L"\\\\server\\share\\MORVEN\\MORVEN.INI");
+}
+
+// ---- writing ----
+
+TEST(WriteSettingsFile, BytesAsTheControlsHoldThem) {
+  struct Case {
+    const char* what;
+    std::wstring programFolder;
+    std::function<void(Form1&)> arrange;
+    std::wstring path;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"the designed values", L"C:\\MORVEN", [](Form1& f) { f.Dir1.SetPath(L"C:\\OUT"); }, kIni,
+       "[MORVEN]\r\n2,1,1,0,1,0,\"" + kDefaultSuffix + "\",\"C:\\OUT\"\r\n"},
+      {"grayed options are written as 2", L"C:\\MORVEN",
+       [](Form1& f) {
+         f.Chk1[0].SetValue(2);
+         f.Chk1[3].SetValue(2);
+       },
+       kIni, "[MORVEN]\r\n2,2,1,0,2,0,\"" + kDefaultSuffix + "\",\"C:\\MORVEN\"\r\n"},
+      {"cleared options and an empty suffix", L"C:\\MORVEN",
+       [](Form1& f) {
+         for (std::size_t i = 0; i < 5; ++i) f.Chk1[i].SetValue(0);
+         f.T2.SetText(L"");
+       },
+       kIni, "[MORVEN]\r\n2,0,0,0,0,0,\"\",\"C:\\MORVEN\"\r\n"},
+      {"a drive-root program folder", L"C:\\", [](Form1& f) { f.Dir1.SetPath(L"C:\\"); }, L"C:\\MORVEN.INI",
+       "[MORVEN]\r\n2,1,1,0,1,0,\"" + kDefaultSuffix + "\",\"C:\\\"\r\n"},
+      {"a folder with a comma", L"C:\\MORVEN", [](Form1& f) { f.Dir1.SetPath(L"C:\\A,B"); }, kIni,
+       "[MORVEN]\r\n2,1,1,0,1,0,\"" + kDefaultSuffix + "\",\"C:\\A,B\"\r\n"},
+      {"a folder code page 932 can't hold: UTF-8", L"C:\\MORVEN",
+       [](Form1& f) { f.Dir1.SetPath(L"C:\\Users\\José\\out"); }, kIni,
+       "\xEF\xBB\xBF[MORVEN]\r\n2,1,1,0,1,0,\"(\xE4\xBF\xAE\xE6\xAD\xA3)\",\"C:\\Users\\Jos\xC3\xA9\\out\"\r\n"},
+      // The wave dash has no place in code page 932 (its look-alike is the full-width tilde).
+      {"a suffix code page 932 can't hold: UTF-8", L"C:\\MORVEN", [](Form1& f) { f.T2.SetText(L"\u301C1"); },
+       kIni, "\xEF\xBB\xBF[MORVEN]\r\n2,1,1,0,1,0,\"\xE3\x80\x9C" "1\",\"C:\\MORVEN\"\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    m.machine.AddFolder(L"C:\\A,B");
+    m.machine.AddFolder(L"C:\\Users\\José\\out");
+    m.machine.SetProgramFolder(c.programFolder);
+    m.form.Touch();
+    c.arrange(m.form);
+    const std::vector<std::wstring> before = m.machine.List();
+
+    m.form.WriteSettingsFile();
+
+    EXPECT_TRUE(m.system.Messages().empty());
+    EXPECT_EQ(m.machine.Contents(c.path), c.bytes);
+    // Nothing else is left in the program folder.
+    std::vector<std::wstring> after = m.machine.List();
+    std::erase(after, c.path);
+    EXPECT_EQ(after, before);
+
+    // And it reads back as it was written.
+    const Controls written = Read(m.form);
+    Machine next;
+    next.machine.AddFolder(L"C:\\A,B");
+    next.machine.AddFolder(L"C:\\Users\\José\\out");
+    next.machine.SetProgramFolder(c.programFolder);
+    next.machine.AddFile(c.path, c.bytes);
+    EXPECT_EQ(next.ReadFile().outcome, SettingsReadOutcome::Applied);
+    ExpectControls(written, Read(next.form));
+  }
+}
+
+TEST(WriteSettingsFile, AFailedSaveLeavesTheOldFileWholeAndSaysWhere) {
+  const std::string old = Record("0,0,1,0,1", "_old", "C:\\OUT");
+  struct Case {
+    const char* what;
+    std::function<void(MemoryMachine&)> fault;
+    std::wstring path;  // in the message
+  };
+  const std::vector<Case> cases = {
+      {"read-only settings file", [](MemoryMachine& m) { m.SetAttributes(kIni, core::kAttrReadOnly); }, kIni},
+      {"locked settings file", [](MemoryMachine& m) { m.Lock(kIni); }, kIni},
+      {"disk full halfway", [](MemoryMachine& m) { m.FailWritesAfter(L"", 20); }, kIni},
+      {"program folder gone", [](MemoryMachine& m) { m.SetProgramFolder(L"C:\\GONE"); },
+       L"C:\\GONE\\MORVEN.INI"},
+      {"program drive not ready",
+       [](MemoryMachine& m) {
+         m.AddFile(L"D:\\TOOLS\\MORVEN.INI", "");
+         m.SetProgramFolder(L"D:\\TOOLS");
+       },
+       L"D:\\TOOLS\\MORVEN.INI"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    m.machine.AddFile(kIni, old);
+    m.form.Touch();
+    m.form.T2.SetText(L"_new");
+    c.fault(m.machine);
+    const std::vector<std::wstring> before = m.machine.List();
+    m.system.Answer(forms::kIdOk);
+
+    m.form.WriteSettingsFile();
+
+    ASSERT_EQ(m.system.Messages().size(), 1u);
+    EXPECT_EQ(m.system.Messages()[0].text, L"設定ファイルの作成に失敗しました。\r\n" + c.path);
+    EXPECT_EQ(m.system.Messages()[0].style, 48);
+    EXPECT_EQ(m.system.Messages()[0].title, L"MORVEN");
+    EXPECT_EQ(m.machine.Contents(kIni), old);
+    EXPECT_EQ(m.machine.List(), before) << "a half-written file was left behind";
+    EXPECT_EQ(m.machine.OpenFiles(), 0);
+  }
+}
+
+TEST(Unload, WritesOnlyWhenSomethingChangedThenEndsTheProcess) {
+  const std::string old = Record("1,1,0,1,0", "_old", "C:\\MORVEN");
+  for (bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "changed" : "unchanged");
+    Machine m;
+    m.machine.AddFile(kIni, old);
+    m.form.Touch();
+    m.form.T2.SetText(L"_new");
+    m.form.SettingsChanged = changed ? -1 : 0;
+
+    EXPECT_THROW(m.form.Unload(forms::kCloseByProgram), ProcessTerminated);
+
+    EXPECT_EQ(m.machine.TerminateCalls(), 1);
+    EXPECT_EQ(m.machine.Contents(kIni), changed ? Record("1,1,0,1,0", "_new", "C:\\MORVEN") : old);
+  }
+}
+
+TEST(Unload, AFailedSaveStillEndsTheProcess) {
+  Machine m;
+  m.machine.AddFile(kIni, "kept", core::kAttrReadOnly);
+  m.form.Touch();
+  m.form.SettingsChanged = -1;
+  m.system.Answer(forms::kIdOk);
+  EXPECT_THROW(m.form.Unload(forms::kCloseByProgram), ProcessTerminated);
+  EXPECT_EQ(m.system.Messages().size(), 1u);
+  EXPECT_EQ(m.machine.Contents(kIni), "kept");
+}
+
+TEST(Utf8, RoundTripsAndReplacesWhatIsNotUtf8) {
+  const std::wstring text = L"a\u00E9\u4FEE\U0001F600";
+  EXPECT_EQ(ToUtf8(text), "a\xC3\xA9\xE4\xBF\xAE\xF0\x9F\x98\x80");
+  EXPECT_EQ(FromUtf8(ToUtf8(text)), text);
+  const struct {
+    std::string bytes;
+    std::wstring text;
+  } bad[] = {
+      {"\xFF", L"\uFFFD"},
+      {"\xC3", L"\uFFFD"},                     // cut short at the end
+      {"\xC3" "a", L"\uFFFD" "a"},             // a lead byte without its trail
+      {"\xC0\xAF", L"\uFFFD\uFFFD"},           // an overlong slash
+      {"\xED\xA0\x80", L"\uFFFD"},             // a surrogate
+      {"\xF4\x90\x80\x80", L"\uFFFD"},         // past U+10FFFF
+      {std::string("\0", 1), std::wstring(L"\0", 1)},
+  };
+  for (const auto& b : bad) EXPECT_EQ(FromUtf8(b.bytes), b.text) << testing::PrintToString(b.bytes);
+}
+
+}  // namespace
+}  // namespace morven

@@ -1,0 +1,253 @@
+// Start-up, headless: each path from the instance check to the shown settings window or the end
+// of the process, with the state Form1 is left in.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch/program.h"
+#include "core/failure.h"
+#include "settings/form1.h"
+#include "tests/support/memory_machine.h"
+#include "tests/support/scripted_system.h"
+
+namespace morven {
+namespace {
+
+using test::MemoryMachine;
+using test::ProcessTerminated;
+using test::ScriptedSystem;
+using test::ShownMessage;
+
+const std::wstring kIni = L"C:\\MORVEN\\MORVEN.INI";
+const std::string kModellerDxf =
+    "  0\r\nSECTION\r\n  2\r\nHEADER\r\n999\r\nCreated using Rokkaku-Daioh\r\n  0\r\nEOF\r\n";
+
+const std::wstring kWelcome =
+    L"ご利用ありがとうございます。\r\n\r\nMORVENは、六角大王で作成した DXF を\r\n"
+    L"3D Studio MAX で読めるように修正します。\r\n詳しくは [Manual] をお読みください。";
+std::wstring Unusable(const std::wstring& folder) {
+  return L"下記のフォルダは現在使用できません。\r\n出力先を再設定してください。\r\n\r\n" + folder;
+}
+
+// Options 0 to 4, suffix "_x"; the output folder on d:, so that the drive sync shows.
+std::string Settings(const std::string& folder) {
+  return "[MORVEN]\r\n2,0,1,0,1,0,\"_x\",\"" + folder + "\"\r\n";
+}
+
+std::wstring Paths(int count) {
+  std::wstring text;
+  for (int i = 0; i < count; ++i) text += (i ? L" " : L"") + (L"C:\\DATA\\F" + std::to_wstring(i) + L".DXF");
+  return text;
+}
+
+struct Process {
+  MemoryMachine machine;
+  ScriptedSystem system;
+  std::optional<Form1> form;
+
+  Process() {
+    machine.AddDrive(L"d:");
+    machine.AddFolder(L"D:\\OUT");
+    for (int i = 0; i < 11; ++i) machine.AddFile(L"C:\\DATA\\F" + std::to_wstring(i) + L".DXF", kModellerDxf);
+  }
+  // Start-up; true when it returned, false when it ended the process.
+  bool Start() {
+    form.emplace(system, machine);
+    try {
+      form->Touch();
+      return true;
+    } catch (const ProcessTerminated&) {
+      return false;
+    }
+  }
+  int Outputs() const {
+    int count = 0;
+    for (const auto& path : machine.List()) count += path.find(L"_x.DXF") != std::wstring::npos;
+    return count;
+  }
+};
+
+TEST(StartUp, StateAtTheEndForEveryPath) {
+  struct Case {
+    const char* what;
+    bool otherInstance;
+    std::optional<std::string> settings;
+    int dropped;
+    std::vector<int> answers;
+    // What start-up showed: style and text (empty: not compared).
+    std::vector<std::pair<int, std::wstring>> shown;
+    bool returned;  // the settings window is to be shown
+    std::wstring drive;
+    int droppedCount;
+    std::optional<int> settingsChanged;  // when the window is shown
+    bool cancelEnabled;
+    int outputs;
+  };
+  const std::string good = Settings("D:\\OUT");
+  const std::vector<Case> cases = {
+      {"another instance runs", true, good, 1, {}, {}, false, L"c:", 0, {}, true, 0},
+      {"applied, no path", false, good, 0, {}, {}, true, L"d:", 0, 0, true, 0},
+      {"applied, one path", false, good, 1, {forms::kIdOk}, {{0, L"1個のファイルを修正しました。"}}, false, L"d:", 1,
+       {}, true, 1},
+      {"applied, eleven paths declined", false, good, 11, {forms::kIdNo}, {{308, L""}}, false, L"d:",
+       kDropDeclined, {}, true, 0},
+      {"applied, eleven paths accepted", false, good, 11, {forms::kIdYes, forms::kIdOk},
+       {{308, L""}, {0, L"10個のファイルを修正しました。"}}, false, L"d:", 10, {}, true, 10},
+      {"first run, paths ignored", false, {}, 3, {forms::kIdOk}, {{64, kWelcome}}, true, L"c:", 0, -1, false, 0},
+      {"wrong version, paths ignored", false, "[MORVEN]\r\n1,0,1,0,1,0,\"_x\",\"D:\\OUT\"\r\n", 3, {forms::kIdOk},
+       {{64, kWelcome}}, true, L"c:", 0, -1, false, 0},
+      {"folder unusable, paths ignored", false, Settings("D:\\GONE"), 3, {forms::kIdOk},
+       {{48, Unusable(L"D:\\GONE")}}, true, L"c:", 0, -1, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Process r;
+    r.machine.SetOtherInstanceRunning(c.otherInstance);
+    if (c.settings) r.machine.AddFile(kIni, *c.settings);
+    r.machine.SetCommandLine(Paths(c.dropped));
+    for (int answer : c.answers) r.system.Answer(answer);
+
+    EXPECT_EQ(r.Start(), c.returned);
+
+    ASSERT_EQ(r.system.Messages().size(), c.shown.size());
+    for (std::size_t i = 0; i < c.shown.size(); ++i) {
+      EXPECT_EQ(r.system.Messages()[i].style, c.shown[i].first);
+      // The report has a title of its own.
+      if (c.shown[i].first != 0) {
+        EXPECT_EQ(r.system.Messages()[i].title, L"MORVEN");
+      }
+      if (!c.shown[i].second.empty()) {
+        EXPECT_EQ(r.system.Messages()[i].text, c.shown[i].second);
+      }
+    }
+    EXPECT_EQ(r.machine.TerminateCalls(), c.returned ? 0 : 1);
+    EXPECT_EQ(r.form->Drv1.Drive(), c.drive);
+    EXPECT_EQ(r.form->DroppedCount, c.droppedCount);
+    if (c.settingsChanged) {
+      EXPECT_EQ(r.form->SettingsChanged, *c.settingsChanged);
+    }
+    EXPECT_EQ(r.form->Com1[1].Enabled(), c.cancelEnabled);
+    EXPECT_EQ(r.Outputs(), c.outputs);
+    if (c.returned) {
+      // Centred: (1024 px - outer width) and (768 px - outer height), each size halved alone.
+      EXPECT_EQ(r.form->Left(), 15360 / 2 - 4320 / 2);
+      EXPECT_EQ(r.form->Top(), 11520 / 2 - 4830 / 2);
+    }
+    if (c.otherInstance) {
+      EXPECT_EQ(r.machine.MostOpenFiles(), 0) << "the settings file was read";
+      EXPECT_EQ(r.form->T2.Text(), L"(修正)");
+    } else if (c.settings == good || c.settingsChanged == -1) {
+      EXPECT_EQ(r.machine.OpenFiles(), 0);
+    }
+    // Start-up itself never writes the settings file.
+    EXPECT_EQ(r.machine.Contents(kIni), c.settings.value_or(""));
+  }
+}
+
+TEST(StartUp, AFolderUnusableRunCarriesOnPastAFailingStep) {
+  Process r;
+  r.machine.AddFile(kIni, Settings("D:\\GONE"));
+  r.system.answerer = [](const ShownMessage&) -> int { throw Failure(kErrorInvalidParameter, L"show message"); };
+  EXPECT_TRUE(r.Start());
+  EXPECT_EQ(r.system.Messages().size(), 1u);
+  EXPECT_FALSE(r.form->Com1[1].Enabled());
+  EXPECT_EQ(r.form->SettingsChanged, -1);
+  EXPECT_EQ(r.form->T2.Text(), L"_x");
+}
+
+// The drive sync takes a drive only from a path that begins with one.
+TEST(StartUp, AFolderWithoutADriveLetterLeavesTheDriveList) {
+  Process r;
+  r.machine.AddFolder(L"C:\\MORVEN\\REL");
+  r.machine.AddFile(kIni, Settings("REL"));
+  EXPECT_TRUE(r.Start());
+  EXPECT_TRUE(r.system.Messages().empty());
+  EXPECT_EQ(r.form->Drv1.Drive(), L"c:");
+}
+
+TEST(StartUp, CentresByHalvingEachSizeAlone) {
+  // Outer size of Form1 without a window: 4320 x 4830 twips.
+  const struct {
+    float width, height;
+    float left, top;
+  } cases[] = {
+      {15360, 11520, 5520, 3345},
+      {15361, 11521, 5520, 3345},    // an odd screen: its half drops the remainder
+      {15360.6f, 11519.4f, 5520, 3344},  // rounded to whole twips first
+      {4000, 3000, -160, -915},       // a screen smaller than the window
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    Process r;
+    r.machine.AddFile(kIni, Settings("D:\\OUT"));
+    r.system.SetScreen(c.width, c.height);
+    ASSERT_TRUE(r.Start());
+    EXPECT_EQ(r.form->Left(), c.left);
+    EXPECT_EQ(r.form->Top(), c.top);
+  }
+}
+
+// From start-up through the window's OK to the file the next start reads.
+TEST(StartUp, TheWindowsOkSavesOnlyWhatStartUpLeftMarkedChanged) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> settings;
+    std::function<void(Form1&)> user;
+    std::string saved;  // MORVEN.INI afterwards
+  };
+  const std::string good = Settings("D:\\OUT");
+  const std::vector<Case> cases = {
+      {"applied, nothing changed", good, [](Form1&) {}, good},
+      {"applied, the suffix changed", good, [](Form1& f) { f.T2.SetText(L"_y"); },
+       "[MORVEN]\r\n2,0,1,0,1,0,\"_y\",\"D:\\OUT\"\r\n"},
+      {"first run, nothing changed: the defaults are saved", {}, [](Form1&) {},
+       "[MORVEN]\r\n2,1,1,0,1,0,\"\x28\x8F\x43\x90\xB3\x29\",\"C:\\MORVEN\"\r\n"},
+      {"folder unusable, nothing changed", Settings("D:\\GONE"), [](Form1&) {},
+       "[MORVEN]\r\n2,0,1,0,1,0,\"_x\",\"C:\\MORVEN\"\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Process r;
+    if (c.settings) r.machine.AddFile(kIni, *c.settings);
+    r.system.answerer = [](const ShownMessage&) { return forms::kIdOk; };
+    ASSERT_TRUE(r.Start());
+    r.form->Show();
+    EXPECT_TRUE(r.form->Visible());
+    c.user(*r.form);
+
+    EXPECT_THROW(r.form->Com1[0].Press(), ProcessTerminated);
+
+    EXPECT_EQ(r.machine.TerminateCalls(), 1);
+    EXPECT_EQ(r.machine.Contents(kIni), c.saved);
+  }
+}
+
+// A setting saved by one run steers the next one's batch.
+TEST(StartUp, ASavedSettingSteersTheNextBatch) {
+  MemoryMachine machine;
+  machine.AddFolder(L"C:\\OUT");
+  machine.AddFile(L"C:\\DATA\\A.DXF", kModellerDxf);
+  {
+    ScriptedSystem system;
+    system.Answer(forms::kIdOk);  // the Welcome
+    Form1 form(system, machine);
+    form.Touch();
+    form.Chk1[0].SetValue(0);
+    form.Dir1.SetPath(L"C:\\OUT");
+    form.T2.SetText(L"-2");
+    form.Chk1[3].SetValue(0);
+    EXPECT_THROW(form.Com1[0].Press(), ProcessTerminated);
+  }
+  machine.SetCommandLine(L"C:\\DATA\\A.DXF");
+  ScriptedSystem system;
+  EXPECT_THROW(RunProgram(machine, system), ProcessTerminated);
+  EXPECT_TRUE(system.Messages().empty()) << "the report is off";
+  EXPECT_TRUE(machine.Exists(L"C:\\OUT\\A-2.DXF"));
+  EXPECT_FALSE(machine.Exists(L"C:\\DATA\\A-2.DXF"));
+}
+
+}  // namespace
+}  // namespace morven
