@@ -1,6 +1,6 @@
 // Item reading is one scan (State::Scan) that hands an item's bytes to a consumer in pieces: one
 // piece when the item lies in the current block, more when it spans refills. ReadText keeps the
-// pieces, ReadTextHead keeps a prefix, CopyItemAsLine passes them straight to a writer.
+// pieces, ReadTextHead keeps a prefix.
 //
 // Delimiters are found eight bytes at a time, as memchr does, for all three delimiters at once: DXF
 // items are a few bytes long, so a call per delimiter and item would cost more than the scan. A
@@ -40,6 +40,8 @@ struct ItemReader::State {
   std::unique_ptr<char[]> block{new char[kReadBlock + 8]()};
   std::size_t pos = 0;  // next unconsumed byte of block
   std::size_t end = 0;  // bytes of block that hold file data
+  std::uint64_t blockStart = 0;  // position in the file of block[0]
+  bool endedAtComma = false;
   bool sourceDone = false;
   // The last item ended in a CR at the end of a block: an LF first in the next block belongs to
   // that line end.
@@ -49,6 +51,7 @@ struct ItemReader::State {
   std::string spill;  // an item that spans refills, assembled here and reused
 
   bool Refill() {
+    blockStart += end;
     pos = 0;
     end = 0;
     if (!sourceDone && source) end = source->Read(block.get(), kReadBlock);
@@ -96,14 +99,32 @@ struct ItemReader::State {
   // Consumes the next item and its delimiter. Out has Append(const char*, size_t), called with
   // the item's bytes in order, and BeforeRefill(), called when the block is about to be
   // overwritten while the item goes on.
+  void ThrowDeferred() {
+    if (!deferred) return;
+    Failure failure = *deferred;
+    deferred.reset();
+    throw failure;
+  }
+
+  // Consumes the line end of the delimiter at block[delimiter]; a lone CR or LF ends a line as
+  // CR LF does.
+  void ConsumeDelimiter(std::size_t delimiter) {
+    pos = delimiter + 1;
+    endedAtComma = block[delimiter] == ',';
+    if (block[delimiter] == '\r') {
+      if (pos < end) {
+        if (block[pos] == '\n') ++pos;
+      } else {
+        lfMayFollow = true;
+      }
+    }
+  }
+
   template <class Out>
   void Scan(Out& out) {
-    if (deferred) {
-      Failure failure = *deferred;
-      deferred.reset();
-      throw failure;
-    }
+    ThrowDeferred();
     SettleLineEnd();
+    endedAtComma = false;
     if (pos == end && !Refill()) throw Failure(kErrorHandleEof, L"read item", path);
 
     // Only blanks are skipped; a tab belongs to the item.
@@ -138,15 +159,7 @@ struct ItemReader::State {
       const std::size_t delimiter = FindDelimiter(pos);
       out.Append(block.get() + pos, delimiter - pos);
       if (delimiter < end) {
-        pos = delimiter + 1;
-        // A lone CR or LF ends the item as CR LF does.
-        if (block[delimiter] == '\r') {
-          if (pos < end) {
-            if (block[pos] == '\n') ++pos;
-          } else {
-            lfMayFollow = true;
-          }
-        }
+        ConsumeDelimiter(delimiter);
         return;
       }
       pos = end;
@@ -264,49 +277,33 @@ std::string_view ItemReader::ReadTextHead(std::size_t limit) {
   return collect.View();
 }
 
-void ItemReader::CopyItemAsLine(ItemWriter& writer) {
-  writer.state_->CheckOpen();
-  struct Pass {
-    ItemWriter::State& writer;
-    void Append(const char* bytes, std::size_t size) { writer.Put(bytes, size); }
-    void BeforeRefill() {}
-  } pass{*writer.state_};
-  state_->Scan(pass);
-  writer.state_->Put("\r\n", 2);
+std::uint64_t ItemReader::Position() {
+  State& in = *state_;
+  in.ThrowDeferred();
+  in.SettleLineEnd();
+  return in.blockStart + in.pos;
 }
 
-std::size_t ItemReader::CopyItemsAsLines(ItemWriter& writer, std::size_t count) {
-  writer.state_->CheckOpen();
+bool ItemReader::EndedAtComma() const { return state_->endedAtComma; }
+
+std::uint64_t ItemReader::SkipLine() {
   State& in = *state_;
-  ItemWriter::State& out = *writer.state_;
-  char* const bytes = in.block.get();
-  std::size_t copied = 0;
-  for (; copied < count; ++copied) {
-    // The common item: unquoted, wholly in the block with its line end, and room in the writer.
-    // Anything else takes the general scan. The sentinel stops the blank loop.
-    if (in.pos < in.end) {
-      std::size_t start = in.pos;
-      while (bytes[start] == ' ') ++start;
-      if (start < in.end && bytes[start] != '"') {
-        const std::size_t delimiter = in.FindDelimiter(start);
-        const std::size_t size = delimiter - start;
-        if (delimiter + 1 < in.end && size + 2 <= kWriteBlock - out.used) {
-          char* to = out.block.get() + out.used;
-          std::memcpy(to, bytes + start, size);
-          to[size] = '\r';
-          to[size + 1] = '\n';
-          out.used += size + 2;
-          in.pos = delimiter + 1;
-          if (bytes[delimiter] == '\r' && bytes[in.pos] == '\n') ++in.pos;
-          continue;
-        }
-      }
-    } else if (in.AtEnd()) {
-      break;
+  in.ThrowDeferred();
+  in.SettleLineEnd();
+  for (;;) {
+    if (in.pos == in.end && !in.Refill()) {
+      in.endedAtComma = false;
+      return in.blockStart;
     }
-    CopyItemAsLine(writer);
+    std::size_t at = in.FindDelimiter(in.pos);
+    while (at < in.end && in.block[at] == ',') at = in.FindDelimiter(at + 1);
+    if (at < in.end) {
+      const std::uint64_t lineEnd = in.blockStart + at;
+      in.ConsumeDelimiter(at);
+      return lineEnd;
+    }
+    in.pos = in.end;
   }
-  return copied;
 }
 
 std::int16_t ItemReader::ReadInteger() {

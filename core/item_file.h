@@ -16,8 +16,8 @@
 // - A quote that is never closed runs to the end of the file, line ends included.
 // - Nothing but blanks before the end of the file reads as one empty item.
 //
-// Both stream through blocks of 256 KiB and never hold a whole file; offsets are kept only within
-// a block, so files over 4 GiB work on 32-bit builds too.
+// Both stream through blocks of 256 KiB and never hold a whole file; positions in the file are
+// 64-bit, so files over 4 GiB work on 32-bit builds too.
 #pragma once
 
 #include <cstddef>
@@ -29,8 +29,6 @@
 #include "core/file_access.h"
 
 namespace morven::core {
-
-class ItemWriter;
 
 class ItemReader {
  public:
@@ -50,12 +48,15 @@ class ItemReader {
   // The next item, as ReadText consumes it, but only its first limit bytes are kept: memory stays
   // constant however long the item is. A limit of 0 skips the item.
   std::string_view ReadTextHead(std::size_t limit);
-  // Reads the next item as ReadText does and writes it to writer as WriteLine does, streaming it
-  // in pieces, so that an item of any length costs no memory.
-  void CopyItemAsLine(ItemWriter& writer);
-  // CopyItemAsLine count times, or until AtEnd is true; returns how many items were copied. The
-  // cut's loop: the same result without a call per item.
-  std::size_t CopyItemsAsLines(ItemWriter& writer, std::size_t count);
+  // Bytes of the file consumed so far, 64-bit: where the blanks in front of the next item begin.
+  // A CR LF split between two blocks is counted whole, which may need a read (and may throw).
+  std::uint64_t Position();
+  // True when the last item read ended at a comma, so that the next item shares its line.
+  bool EndedAtComma() const;
+  // Consumes the rest of the current line whatever it holds (commas and quotes are ordinary
+  // here) and its line end. Returns the position at which that line end begins; the end of the
+  // file when the line has none. Memory stays constant however long the line is.
+  std::uint64_t SkipLine();
   // The next item as a 16-bit signed integer; an item that is not a number gives 0. Throws as
   // ReadText does, and kErrorArithmeticOverflow for a number outside -32768..32767.
   std::int16_t ReadInteger();
@@ -93,7 +94,6 @@ class ItemWriter {
   void Close();
 
  private:
-  friend class ItemReader;
   struct State;
   std::unique_ptr<State> state_;
 };

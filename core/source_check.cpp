@@ -1,9 +1,18 @@
 #include "core/source_check.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string_view>
 
+#include "core/failure.h"
 #include "core/item_file.h"
+
+// SSE2 is part of every x86-64 target; a 32-bit build gets it when it asks for it.
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define MORVEN_LINE_COUNT_SSE2 1
+#endif
 
 namespace morven::core {
 
@@ -35,7 +44,56 @@ void ProgressStep(SourceFiles& files, ProgressOps& progress) {
   progress.SetBarWidth(width);
 }
 
+// Line ends among bytes[0, size): an LF, or a CR whose next byte is not an LF. bytes[size] is
+// read as the next byte and must exist.
+std::uint64_t CountLineEnds(const char* bytes, std::size_t size) {
+  std::uint64_t count = 0;
+  std::size_t i = 0;
+#ifdef MORVEN_LINE_COUNT_SSE2
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i zero = _mm_setzero_si128();
+  while (size - i >= 16) {
+    // Each lane counts down by one per line end; 255 rounds cannot wrap a lane.
+    __m128i lanes = zero;
+    for (int round = 0; round < 255 && size - i >= 16; ++round, i += 16) {
+      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 1));
+      const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(here, lf),
+                                        _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(here, cr)));
+      lanes = _mm_sub_epi8(lanes, ends);
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    count += static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+  }
+#endif
+  for (; i < size; ++i) {
+    count += bytes[i] == '\n' || (bytes[i] == '\r' && bytes[i + 1] != '\n');
+  }
+  return count;
+}
+
 }  // namespace
+
+std::uint64_t LineCounter::Count(const char* bytes, std::size_t size) {
+  if (size == 0) return 0;
+  std::uint64_t count = 0;
+  // A lone CR at the end of the last block, unless this block goes on with its LF.
+  if (pendingCr_ && bytes[0] != '\n') ++count;
+  count += CountLineEnds(bytes, size - 1);
+  const char last = bytes[size - 1];
+  pendingCr_ = last == '\r';
+  if (last == '\n') ++count;
+  openLine_ = last != '\n' && last != '\r';
+  return count;
+}
+
+std::uint64_t LineCounter::Finish() {
+  const bool open = pendingCr_ || openLine_;
+  pendingCr_ = openLine_ = false;
+  return open ? 1 : 0;
+}
 
 SourceCheckResult SourceCheck(SourceFiles& files, const std::wstring& droppedPath,
                               const std::wstring& sourceFolder) {
@@ -70,30 +128,83 @@ SourceCheckResult SourceCheck(SourceFiles& files, const std::wstring& droppedPat
   return result;
 }
 
+// The comment group is items 5 and 6 by the item rules, and its removal keeps every other byte:
+// - Item 5 first on its line (every file of the modeller): the group is that line and the line
+//   on which item 6 begins, each with its line end. The sixth line goes whole, whatever it holds
+//   after the modeller's text (a comma, a version), as a DXF reader takes it: one value line.
+// - Item 5 behind a comma on the line of item 4: the group runs from that comma to the end of
+//   the line on which item 6 begins, and that line's end stays, so item 4's line keeps its end.
+// A quote that opens item 6 and runs past its line takes only that line with it: a DXF reader
+// reads the next line as a line of its own too.
+CommentGroupSpan FindCommentGroup(SourceFiles& files, const std::wstring& sourcePath) {
+  ItemReader reader = ItemReader::Open(files, sourcePath);
+  for (int item = 1; item <= 4; ++item) reader.ReadTextHead(0);
+  const bool sharesLine = reader.EndedAtComma();
+  const std::uint64_t fifth = reader.Position();
+  reader.ReadTextHead(0);
+  // As a read of item 6 would: a source that lost it since the check fails.
+  if (reader.AtEnd()) throw Failure(kErrorHandleEof, L"read item", sourcePath);
+  // Item 6 begins on the line that item 5's delimiter leaves us on.
+  const std::uint64_t sixthLineEnd = reader.SkipLine();
+  CommentGroupSpan span;
+  span.from = sharesLine ? fifth - 1 : fifth;
+  span.to = sharesLine ? sixthLineEnd : reader.Position();
+  reader.Close();
+  return span;
+}
+
 void CutComment(SourceFiles& files, const std::wstring& sourcePath, const std::wstring& tempPath,
                 ProgressOps& progress) {
   progress.SetBarWidth(0);
-  ItemReader reader = ItemReader::Open(files, sourcePath);
-  ItemWriter writer = ItemWriter::Open(files, tempPath);
-  for (int item = 1; item <= 4; ++item) reader.CopyItemAsLine(writer);
-  reader.ReadTextHead(0);
-  reader.ReadTextHead(0);
+  // The head is read by the item rules; the copy then goes through the file as raw blocks.
+  const CommentGroupSpan group = FindCommentGroup(files, sourcePath);
+  std::unique_ptr<ByteSource> source = files.OpenRead(sourcePath);
+  std::unique_ptr<ByteSink> temp = files.OpenWrite(tempPath);
   progress.Yield();
+  auto lastYield = progress.Now();
 
-  // It has counted the four header items and stopped one past them. Items are copied in runs up
-  // to the next step, which comes when the counter reaches 1024, even after the last item.
+  // The counter has counted the four header lines and stopped one past them; each line behind
+  // the comment group adds one, and at 1024 the bar steps and the count starts again from 0.
   int counter = 5;
-  while (!reader.AtEnd()) {
-    counter += static_cast<int>(
-        reader.CopyItemsAsLines(writer, static_cast<std::size_t>(kItemsPerProgressStep - counter)));
-    if (counter == kItemsPerProgressStep) {
+  LineCounter lines;
+  const auto stepFor = [&](std::uint64_t newLines) {
+    while (newLines > 0) {
+      const std::uint64_t toStep = static_cast<std::uint64_t>(kLinesPerProgressStep - counter);
+      if (newLines < toStep) {
+        counter += static_cast<int>(newLines);
+        return;
+      }
+      newLines -= toStep;
       counter = 0;
       ProgressStep(files, progress);
+    }
+  };
+
+  std::unique_ptr<char[]> block(new char[kCutBlock]);
+  for (std::uint64_t at = 0;;) {
+    const std::size_t size = source->Read(block.get(), kCutBlock);
+    if (size == 0) break;
+    const std::uint64_t blockEnd = at + size;
+    if (at < group.from) {
+      const std::size_t head = static_cast<std::size_t>(std::min<std::uint64_t>(size, group.from - at));
+      temp->Write(block.get(), head);
+    }
+    if (blockEnd > group.to) {
+      const std::size_t skip = at >= group.to ? 0 : static_cast<std::size_t>(group.to - at);
+      temp->Write(block.get() + skip, size - skip);
+      stepFor(lines.Count(block.get() + skip, size - skip));
+    }
+    at = blockEnd;
+    // The bar has stepped at its counts; the window shows it at the next pump.
+    const auto now = progress.Now();
+    if (now - lastYield >= kYieldInterval) {
       progress.Yield();
+      lastYield = progress.Now();
     }
   }
-  reader.Close();
-  writer.Close();
+  stepFor(lines.Finish());
+  source.reset();
+  temp->Close();
   progress.SetBarWidth(kFullBar);
   progress.Yield();
 }

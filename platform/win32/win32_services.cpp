@@ -393,7 +393,9 @@ void Win32Services::CopyFile(const std::wstring& from, const std::wstring& to) {
     if (got == 0) break;
     WriteAll(output.get(), block.get(), got, to);
   }
-  if (!FlushFileBuffers(output.get())) ThrowLastError(kCopy, to);
+  // Only a replacement is flushed: the file it replaces (the source itself, with an empty suffix)
+  // would otherwise be lost with the new bytes on a crash. A new output risks nothing older.
+  if (replacing && !FlushFileBuffers(output.get())) ThrowLastError(kCopy, to);
   if (!output.Close()) ThrowLastError(kCopy, to);
   source.Close();
 

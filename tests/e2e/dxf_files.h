@@ -1,6 +1,6 @@
 // DXF sources for the end-to-end runs, each with the exact bytes the program must write for it.
 // The expected copies are spelled out line by line, not computed by a second cutter: every source
-// item becomes one line, blanks in front of it dropped, items 5 and 6 left out.
+// line stays as it is, but for the comment group's two lines.
 #pragma once
 
 #include <cstddef>

@@ -11,7 +11,7 @@
 namespace morven::e2e {
 namespace {
 
-// Large enough that its cut yields some thousands of times (once per 1024 items).
+// Large enough that its cut pumps the window between its first and its last yield.
 constexpr std::size_t kLargeBytes = 32u << 20;
 
 enum class Press { Click, Enter, Escape };
@@ -41,13 +41,22 @@ const ChildControl* At(const std::vector<ChildControl>& controls, int left, int 
   return nullptr;
 }
 
+// The text the window system keeps for hwnd, read without a message: the child pumps only every
+// few tens of milliseconds during a cut, and this is read while it converts.
+std::wstring StoredText(HWND hwnd) {
+  wchar_t text[256] = {};
+  InternalGetWindowText(hwnd, text, 256);
+  return text;
+}
+
 bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
 class ProgressWindowTest : public MorvenTest, public ::testing::WithParamInterface<PressCase> {
  protected:
-  // The window as the designer laid it out, read once while the first file converts.
+  // The window as the designer laid it out, read once while the first file converts, without a
+  // round trip to the child, so that the press comes while the child still converts.
   void ExpectDesignedWindow(HWND form) {
     UINT dpi = GetDpiForWindow(form);
     ASSERT_NE(dpi, 0u);
@@ -65,9 +74,7 @@ class ProgressWindowTest : public MorvenTest, public ::testing::WithParamInterfa
     EXPECT_FALSE(style & WS_THICKFRAME) << "not resizable";
     EXPECT_FALSE(exStyle & WS_EX_APPWINDOW);
     EXPECT_TRUE((exStyle & WS_EX_TOOLWINDOW) || GetWindow(form, GW_OWNER) != nullptr) << "not in the taskbar";
-    wchar_t caption[64] = {};
-    InternalGetWindowText(form, caption, 64);
-    EXPECT_STREQ(caption, L"");
+    EXPECT_EQ(StoredText(form), L"");
 
     // Centred on the whole screen, each half dropping its remainder, then raised 200 twips.
     int screenWidth = Twips(GetSystemMetrics(SM_CXSCREEN), dpi);
@@ -86,13 +93,13 @@ class ProgressWindowTest : public MorvenTest, public ::testing::WithParamInterfa
                                           << ", " << status << ", " << logo;
     cancel_ = button->hwnd;
     EXPECT_EQ(lstrcmpiW(button->className.c_str(), L"Button"), 0) << Utf8(button->className);
-    EXPECT_EQ(TextOf(button->hwnd), L"ｷｬﾝｾﾙ");
+    EXPECT_EQ(StoredText(button->hwnd), L"ｷｬﾝｾﾙ");
     EXPECT_TRUE(button->enabled);
     EXPECT_EQ(button->style & BS_TYPEMASK, static_cast<DWORD>(BS_DEFPUSHBUTTON)) << "the default button";
     EXPECT_TRUE(SameRect(button->bounds, PixelRect(2625, 780, 1095, 345, dpi))) << Show(button->bounds);
     // The status label keeps its designed size whatever it shows.
     EXPECT_TRUE(SameRect(status->bounds, PixelRect(120, 120, 3600, 375, dpi))) << Show(status->bounds);
-    EXPECT_EQ(TextOf(logo->hwnd), L"MORVEN");
+    EXPECT_EQ(StoredText(logo->hwnd), L"MORVEN");
     GUITHREADINFO gui{};
     gui.cbSize = sizeof gui;
     DWORD thread = GetWindowThreadProcessId(form, nullptr);

@@ -816,7 +816,8 @@ void MemoryMachine::CopyFile(const std::wstring& from, const std::wstring& to) {
   if (in.data->Size() != 0) faults.Count(Operation::Write, kOperation, to);
   if (auto limit = impl_->LimitFor(key); limit && in.data->Size() > *limit)
     throw Failure(kErrorDiskFull, kOperation, to);
-  faults.Count(Operation::Flush, kOperation, to);
+  // Only a replacement is flushed before its rename, as on Win32.
+  if (f.node != nullptr) faults.Count(Operation::Flush, kOperation, to);
   faults.Count(Operation::Close, kOperation, to);
 
   std::shared_ptr<FileData> copy;

@@ -25,9 +25,9 @@ namespace morven::test {
 struct ProcessTerminated {};
 
 // The file operations that a test can make fail, as the Win32 services make them: a copy is an
-// open of its source and of a new neighbour, a read, a write, a flush, a close and a rename (a
-// replacement: a reserved backup, the old file renamed to it, the new one renamed in, the backup
-// deleted); a sink's Close is a flush and a close.
+// open of its source and of a new neighbour, a read, a write, a close and a rename; a replacement
+// also flushes before it reserves a backup, renames the old file to it and the new one in. A
+// sink's Close is a flush and a close.
 enum class Operation { Open, Read, Write, Flush, Close, Rename, Delete };
 inline constexpr Operation kAllOperations[] = {Operation::Open,  Operation::Read,   Operation::Write, Operation::Flush,
                                                Operation::Close, Operation::Rename, Operation::Delete};

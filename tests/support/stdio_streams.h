@@ -2,7 +2,12 @@
 // natively without the platform layer.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
 
 #include "core/failure.h"
 #include "core/file_access.h"
@@ -42,6 +47,39 @@ class FileSink : public core::ByteSink {
 
  private:
   std::FILE* file_;
+};
+
+// The core's file services over real files, for native tools: a backslash in a path is a folder
+// separator, as the source check builds its source path; nothing is hidden; Random gives 0.5.
+class StdioFiles : public core::SourceFiles {
+ public:
+  static std::string Native(std::wstring path) {
+#ifndef _WIN32
+    std::replace(path.begin(), path.end(), L'\\', L'/');
+#endif
+    return std::filesystem::path(path).string();
+  }
+  std::uint32_t Attributes(const std::wstring& path) override {
+    std::error_code error;
+    const auto status = std::filesystem::status(Native(path), error);
+    if (error || !std::filesystem::exists(status)) throw Failure(kErrorFileNotFound, L"attributes", path);
+    return std::filesystem::is_directory(status) ? core::kAttrDirectory : 0;
+  }
+  std::wstring FirstMatch(const std::wstring& path) override {
+    const std::filesystem::path native(Native(path));
+    return std::filesystem::is_regular_file(native) ? native.filename().wstring() : std::wstring();
+  }
+  std::unique_ptr<core::ByteSource> OpenRead(const std::wstring& path) override {
+    std::FILE* file = std::fopen(Native(path).c_str(), "rb");
+    if (!file) throw Failure(kErrorFileNotFound, L"open for reading", path);
+    return std::make_unique<FileSource>(file);
+  }
+  std::unique_ptr<core::ByteSink> OpenWrite(const std::wstring& path) override {
+    std::FILE* file = std::fopen(Native(path).c_str(), "wb");
+    if (!file) throw Failure(kErrorPathNotFound, L"open for writing", path);
+    return std::make_unique<FileSink>(file);
+  }
+  double Random() override { return 0.5; }
 };
 
 }  // namespace morven::test

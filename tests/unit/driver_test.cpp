@@ -28,11 +28,11 @@ using test::ShownMessage;
 const std::string kModellerDxf =
     "  0\r\nSECTION\r\n  2\r\nHEADER\r\n999\r\nCreated using Rokkaku-Daioh Ver.5.0\r\n"
     "  9\r\n$ACADVER\r\n  0\r\nEOF\r\n";
-const std::string kCutDxf = "0\r\nSECTION\r\n2\r\nHEADER\r\n9\r\n$ACADVER\r\n0\r\nEOF\r\n";
+const std::string kCutDxf = "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  0\r\nEOF\r\n";
 // The same kind of file with a different body, to tell which of two files was converted.
 const std::string kOtherModellerDxf =
     "  0\r\nSECTION\r\n  2\r\nHEADER\r\n999\r\nCreated using Rokkaku-Daioh\r\n  0\r\nENDSEC\r\n";
-const std::string kOtherCutDxf = "0\r\nSECTION\r\n2\r\nHEADER\r\n0\r\nENDSEC\r\n";
+const std::string kOtherCutDxf = "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  0\r\nENDSEC\r\n";
 const std::string kForeignDxf = "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  0\r\nEOF\r\n";
 
 const std::wstring kDefaultTemp = L"C:\\MORVEN\\morven.tmp";

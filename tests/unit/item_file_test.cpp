@@ -138,36 +138,61 @@ TEST(ItemReader, ReadsItemsAtAnyChunking) {
   }
 }
 
-// CopyItemAsLine and ReadTextHead scan the same way ReadText does; compare them on every case.
-TEST(ItemReader, CopyAndHeadAgreeWithReadText) {
+// ReadTextHead scans the same way ReadText does, and Position follows the bytes consumed up to the
+// end of the input, a CR LF split by a refill included.
+TEST(ItemReader, HeadAndPositionAgreeWithReadText) {
   for (const ReadCase& c : kReadCases) {
-    std::string expectedCopy;
-    for (const std::string& item : c.items) expectedCopy += item + "\r\n";
     for (std::size_t chunk : kChunks) {
-      std::string copied;
-      bool closed = false;
-      ItemWriter writer(std::make_unique<StringSink>(&copied, &closed));
-      ItemReader copier = ReaderOf(c.input, chunk);
-      while (!copier.AtEnd()) copier.CopyItemAsLine(writer);
-      writer.Close();
-      EXPECT_EQ(copied, expectedCopy) << "input " << Show(c.input) << ", chunk " << chunk;
-
-      // The same in runs of up to two items.
-      std::string runCopied;
-      ItemWriter runWriter(std::make_unique<StringSink>(&runCopied, &closed));
-      ItemReader runCopier = ReaderOf(c.input, chunk);
-      std::size_t items = 0;
-      while (!runCopier.AtEnd()) items += runCopier.CopyItemsAsLines(runWriter, 2);
-      EXPECT_EQ(runCopier.CopyItemsAsLines(runWriter, 2), 0u);
-      runWriter.Close();
-      EXPECT_EQ(items, c.items.size()) << "input " << Show(c.input) << ", chunk " << chunk;
-      EXPECT_EQ(runCopied, expectedCopy) << "input " << Show(c.input) << ", chunk " << chunk;
-
       ItemReader header = ReaderOf(c.input, chunk);
+      std::uint64_t last = header.Position();
+      EXPECT_EQ(last, 0u);
       for (const std::string& item : c.items) {
         EXPECT_EQ(header.ReadTextHead(2), item.substr(0, 2)) << "input " << Show(c.input);
+        const std::uint64_t now = header.Position();
+        EXPECT_GT(now, last) << "input " << Show(c.input) << ", chunk " << chunk;
+        last = now;
       }
+      EXPECT_EQ(last, c.input.size()) << "input " << Show(c.input) << ", chunk " << chunk;
       EXPECT_TRUE(header.AtEnd()) << "input " << Show(c.input);
+    }
+  }
+}
+
+// What the cut needs to find the comment group: where each item ends, whether it ended at a
+// comma, and where the current line ends whatever it holds.
+TEST(ItemReader, PositionsOfItemsAndLines) {
+  const struct {
+    std::string input;
+    int itemsFirst;
+    std::vector<std::uint64_t> positions;  // after each of the items read first
+    bool endedAtComma;
+    std::uint64_t lineEnd, afterLine;  // SkipLine's answer, and Position after it
+  } cases[] = {
+      {"a,b\r\nc\rd\ne", 5, {2, 5, 7, 9, 10}, false, 10, 10},
+      {"999, Created, x\r\nnext", 1, {4}, true, 15, 17},
+      {"999\r\nCreated, x\r\nnext", 1, {5}, false, 15, 17},
+      // Quotes and commas are ordinary to SkipLine.
+      {"\"q,\r\nr\"\r\n", 0, {}, false, 3, 5},
+      {"x\"q,r", 0, {}, false, 5, 5},
+      {"a\rb", 0, {}, false, 1, 2},
+      {"a\nb", 0, {}, false, 1, 2},
+      {"a\n\rb", 0, {}, false, 1, 2},
+      {"", 0, {}, false, 0, 0},
+      {"  \r\n", 0, {}, false, 2, 4},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t chunk : kChunks) {
+      ItemReader reader = ReaderOf(c.input, chunk);
+      std::vector<std::uint64_t> positions;
+      for (int i = 0; i < c.itemsFirst; ++i) {
+        reader.ReadTextHead(0);
+        positions.push_back(reader.Position());
+      }
+      EXPECT_EQ(positions, c.positions) << "input " << Show(c.input) << ", chunk " << chunk;
+      EXPECT_EQ(reader.EndedAtComma(), c.endedAtComma) << "input " << Show(c.input) << ", chunk " << chunk;
+      EXPECT_EQ(reader.SkipLine(), c.lineEnd) << "input " << Show(c.input) << ", chunk " << chunk;
+      EXPECT_EQ(reader.Position(), c.afterLine) << "input " << Show(c.input) << ", chunk " << chunk;
+      EXPECT_FALSE(reader.EndedAtComma());
     }
   }
 }
@@ -194,27 +219,6 @@ TEST(ItemReader, ReadPastTheEndFails) {
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.Number(), kErrorHandleEof);
     }
-  }
-}
-
-// Runs of lines of one length each, long enough that the writer's 256 KiB block fills at every
-// offset a line of that length can leave.
-TEST(ItemReader, RunCopyFillsTheWriterExactly) {
-  for (std::size_t length = 0; length <= 40; ++length) {
-    const std::string item(length, static_cast<char>('a' + length % 26));
-    const std::size_t lines = 700000 / (length + 2);
-    std::string input;
-    for (std::size_t i = 0; i < lines; ++i) input += "  " + item + (i % 3 ? "\r\n" : i % 2 ? "," : "\n");
-    std::string out;
-    bool closed = false;
-    ItemWriter writer(std::make_unique<StringSink>(&out, &closed));
-    ItemReader reader = ReaderOf(input, 100000);
-    EXPECT_EQ(reader.CopyItemsAsLines(writer, lines + 1), lines);
-    writer.Close();
-    std::string expected;
-    for (std::size_t i = 0; i < lines; ++i) expected += item + "\r\n";
-    EXPECT_EQ(out.size(), expected.size()) << "length " << length;
-    EXPECT_TRUE(out == expected) << "length " << length;
   }
 }
 

@@ -29,6 +29,13 @@ const std::string kModellerFile = kHeader + kComment + kBody;
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
+// Line ends and other control bytes spelled out, for messages.
+std::string Show(const std::string& bytes) {
+  std::string shown;
+  for (char c : bytes) shown += c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+  return shown;
+}
+
 std::uint32_t FailureNumber(const std::function<void()>& step) {
   try {
     step();
@@ -170,7 +177,8 @@ TEST_F(SourceCheckTest, FailuresReachTheCaller) {
   }
 }
 
-// Records the progress operations as events; the bar reads back what was set.
+// Records the progress operations as events; the bar reads back what was set. The clock moves
+// by tick at each reading: 0 stands it still, so that only the cut's fixed yields remain.
 class RecordingProgress : public ProgressOps {
  public:
   float BarWidth() override { return width_; }
@@ -179,12 +187,18 @@ class RecordingProgress : public ProgressOps {
     events.push_back(pixels);
   }
   void Yield() override { events.push_back(kYield); }
+  std::chrono::steady_clock::time_point Now() override {
+    now_ += tick;
+    return now_;
+  }
 
   static constexpr int kYield = -1;
   std::vector<int> events;
+  std::chrono::steady_clock::duration tick{0};
 
  private:
   float width_ = 37;  // whatever a previous file left
+  std::chrono::steady_clock::time_point now_;
 };
 
 class CutCommentTest : public ::testing::Test {
@@ -205,77 +219,189 @@ class CutCommentTest : public ::testing::Test {
   RecordingProgress progress;
 };
 
-TEST_F(CutCommentTest, CopiesEveryItemButTheCommentGroup) {
+// Every source here passes the check; the copy is the source less its comment group, every other
+// byte as it was.
+TEST_F(CutCommentTest, KeepsEveryByteButTheCommentGroup) {
+  const std::string body = "  0\r\nEOF\r\n";
   const struct {
+    const char* what;
     std::string source;
     std::string copy;
   } cases[] = {
-      {kModellerFile, "0\r\nSECTION\r\n2\r\nHEADER\r\n9\r\n$ACADVER\r\n1\r\nAC1009\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n"},
-      {"0\r\nSECTION\r\n2\r\nHEADER\r\n999\r\nCreated using Rokkaku-Daioh", "0\r\nSECTION\r\n2\r\nHEADER\r\n"},
-      // The rest of the sixth line is item 7, its blanks skipped.
-      {kHeader + "999\r\nCreated using Rokkaku-Daioh,  rest of line\r\n  0\r\nEOF",
-       "0\r\nSECTION\r\n2\r\nHEADER\r\nrest of line\r\n0\r\nEOF\r\n"},
-      // Commas split, quotes go, blanks in front go, LF and CR lines become CR LF lines.
-      {kHeader + kComment + "  10\r\n1.5,2.5\r\n\"a,b\"\r\n\r\n  0\nLINE\r8\r\n",
-       "0\r\nSECTION\r\n2\r\nHEADER\r\n10\r\n1.5\r\n2.5\r\na,b\r\n\r\n0\r\nLINE\r\n8\r\n"},
-      // Bytes beyond ASCII and control characters are copied untouched; so are trailing blanks.
-      {kHeader + kComment + "  1\r\n\x8e\x4f\x8a\x70\x91\xe5\x89\xa4 \r\n\x1a\0\xff\r\n"s,
-       "0\r\nSECTION\r\n2\r\nHEADER\r\n1\r\n\x8e\x4f\x8a\x70\x91\xe5\x89\xa4 \r\n\x1a\0\xff\r\n"s},
-      // An unclosed quote runs to the end.
-      {kHeader + kComment + "\"open\r\n  0\r\nEOF\r\n", "0\r\nSECTION\r\n2\r\nHEADER\r\nopen\r\n  0\r\nEOF\r\n\r\n"},
+      {"the modeller's file", kModellerFile, kHeader + kBody},
+      {"exactly six items", kHeader + kComment, kHeader},
+      {"a sixth line without a line end", kHeader + "999\r\nCreated using Rokkaku-Daioh", kHeader},
+      {"the sixth line goes whole, commas and all", kHeader + "999\r\nCreated using Rokkaku-Daioh, Ver 5,1 ,\r\n" + body,
+       kHeader + body},
+      {"blanks in front of the code go with its line", kHeader + "  999\r\nCreated using Rokkaku-Daioh\r\n" + body,
+       kHeader + body},
+      {"commas, blanks, quotes and blank lines after the group",
+       kHeader + kComment + "  1\r\n3,2\r\n  1\r\n mm\r\n  1\r\n\"상세,참조\"\r\n  1\r\n \r\n\r\n  0\r\nEOF\r\n",
+       kHeader + "  1\r\n3,2\r\n  1\r\n mm\r\n  1\r\n\"상세,참조\"\r\n  1\r\n \r\n\r\n  0\r\nEOF\r\n"},
+      {"LF lines", "  0\nSECTION\n  2\nHEADER\n999\nCreated using Rokkaku-Daioh\n  0\nEOF\n",
+       "  0\nSECTION\n  2\nHEADER\n  0\nEOF\n"},
+      {"CR lines", "  0\rSECTION\r  2\rHEADER\r999\rCreated using Rokkaku-Daioh\r  0\rEOF\r",
+       "  0\rSECTION\r  2\rHEADER\r  0\rEOF\r"},
+      {"mixed line ends", kHeader + "999\nCreated using Rokkaku-Daioh\r  0\nEOF",
+       kHeader + "  0\nEOF"},
+      {"NUL, Ctrl+Z and code page 932 bytes, valid or not",
+       kHeader + kComment + "  1\r\n\x8e\x4f\x8a\x70\x95\x5c \r\n\x1a\0\xff\x81\r\n\x1a"s,
+       kHeader + "  1\r\n\x8e\x4f\x8a\x70\x95\x5c \r\n\x1a\0\xff\x81\r\n\x1a"s},
+      {"a quoted code and text", kHeader + "\"999\"\r\n\"Created using Rokkaku-Daioh\"\r\n" + body, kHeader + body},
+      {"a quoted fourth item over two lines",
+       "  0\r\nSECTION\r\n  2\r\n\"HEAD,\r\nER\"\r\n999\r\nCreated using Rokkaku-Daioh\r\n" + body,
+       "  0\r\nSECTION\r\n  2\r\n\"HEAD,\r\nER\"\r\n" + body},
+      // A DXF reader takes the line after the value as a line of its own: so does the cut.
+      {"a quote opened by the text takes only its line",
+       kHeader + "999\r\n\"Created using Rokkaku-Daioh\r\n  0\r\nEOF\"\r\n", kHeader + "  0\r\nEOF\"\r\n"},
+      // Items sharing a line: the group is cut from the comma in front of the code to the end
+      // of the text's line, and that line end stays.
+      {"the code behind the fourth item", "  0\r\nSECTION\r\n  2\r\nHEADER,999\r\nCreated using Rokkaku-Daioh\r\n" + body,
+       "  0\r\nSECTION\r\n  2\r\nHEADER\r\n" + body},
+      {"the code and the text on one line", kHeader + "999,Created using Rokkaku-Daioh,x\r\n" + body, kHeader + body},
+      {"everything on one line", "0,SECTION,2,HEADER,  999,Created using Rokkaku-Daioh,x\r\n0,EOF",
+       "0,SECTION,2,HEADER\r\n0,EOF"},
+      {"one line without a line end", "0,SECTION,2,HEADER,999,Created using Rokkaku-Daioh", "0,SECTION,2,HEADER"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     test::MemoryMachine m;
     m.AddFolder(L"C:\\TMP");
     m.AddFile(L"C:\\A.DXF", c.source);
+    ASSERT_EQ(SourceCheck(m, L"C:\\A.DXF", L"C:").kind, SourceKind::Convertible);
     RecordingProgress p;
     CutComment(m, L"C:\\A.DXF", kTemp, p);
-    EXPECT_EQ(m.Contents(kTemp), c.copy) << "source " << c.source;
+    EXPECT_EQ(m.Contents(kTemp), c.copy);
     EXPECT_EQ(m.Contents(L"C:\\A.DXF"), c.source);
     EXPECT_EQ(m.OpenFiles(), 0);
+    EXPECT_LE(m.MostOpenFiles(), 2);
+  }
+}
+
+// The group wherever the copy's blocks begin and end around it.
+TEST_F(CutCommentTest, GroupAcrossBlockBoundaries) {
+  const std::string tail = "  0\r\n" + std::string(kCutBlock, 'b') + "\r\n  0\r\nEOF\r\n";
+  for (std::size_t shift = 0; shift < 60; ++shift) {
+    const std::string head = "  0\r\nSECTION\r\n  2\r\n" + std::string(kCutBlock - 30 + shift, 'h') + "\r\n";
+    test::MemoryMachine m;
+    m.AddFolder(L"C:\\TMP");
+    m.AddFile(L"C:\\A.DXF", head + kComment + tail);
+    RecordingProgress p;
+    CutComment(m, L"C:\\A.DXF", kTemp, p);
+    EXPECT_TRUE(m.Contents(kTemp) == head + tail) << "shift " << shift;
   }
 }
 
 TEST_F(CutCommentTest, EmptiesAnOldTemporaryFile) {
   machine.AddFile(kTemp, std::string(100000, 'o'));
-  EXPECT_EQ(Cut(kHeader + kComment + "EOF"), "0\r\nSECTION\r\n2\r\nHEADER\r\nEOF\r\n");
+  EXPECT_EQ(Cut(kHeader + kComment + "EOF"), kHeader + "EOF");
 }
 
-// Group codes with blanks in front and values; copy: as the cut writes them.
-std::string BodyOf(int items, bool copy = false) {
+// Lines behind the comment group, half of them group codes with blanks in front.
+std::string BodyOf(int lines, const char* lineEnd = "\r\n") {
   std::string body;
-  for (int i = 0; i < items; ++i) body += i % 2 ? (copy ? "0\r\n" : "  0\r\n") : "LINE\r\n";
+  for (int i = 0; i < lines; ++i) body += (i % 2 ? "  0" : "LINE") + std::string(lineEnd);
   return body;
 }
 
+// The bar steps at the 1019th line behind the group and at every 1024th after it; with the clock
+// standing still the cut yields only after the group and at the end.
 TEST_F(CutCommentTest, ProgressSteps) {
   constexpr int Y = RecordingProgress::kYield;
   const struct {
-    int itemsBehind6;
+    int linesBehind;
     std::vector<int> events;
   } cases[] = {
       {0, {0, Y, 240, Y}},
       {1018, {0, Y, 240, Y}},
-      {1019, {0, Y, 44, Y, 240, Y}},
-      {1019 + 1023, {0, Y, 44, Y, 240, Y}},
+      {1019, {0, Y, 44, 240, Y}},
+      {1019 + 1023, {0, Y, 44, 240, Y}},
       // 44 + 40 + 0.5 and 84 + 40 + 1.5 are halves: they go to the even neighbour.
-      {1019 + 1024, {0, Y, 44, Y, 84, Y, 240, Y}},
-      {1019 + 2 * 1024, {0, Y, 44, Y, 84, Y, 126, Y, 240, Y}},
-      // 126 + 40 + 7.992 = 174, then 214, then 258 clamped to 240; a full bar takes no more steps
-      // but the yields go on.
-      {1019 + 7 * 1024, {0, Y, 44, Y, 84, Y, 126, Y, 174, Y, 214, Y, 240, Y, Y, Y, 240, Y}},
+      {1019 + 1024, {0, Y, 44, 84, 240, Y}},
+      {1019 + 2 * 1024, {0, Y, 44, 84, 126, 240, Y}},
+      // 126 + 40 + 7.992 = 174, then 214, then 258 clamped to 240; a full bar takes no more steps.
+      {1019 + 7 * 1024, {0, Y, 44, 84, 126, 174, 214, 240, 240, Y}},
   };
-  for (const auto& c : cases) {
+  for (const char* lineEnd : {"\r\n", "\n", "\r"}) {
+    for (const auto& c : cases) {
+      for (bool lastLineOpen : {false, true}) {
+        test::MemoryMachine m;
+        m.AddFolder(L"C:\\TMP");
+        m.SetRandomSequence({0.5, 0.0625, 0.1875, 0.999, 0.0});
+        std::string body = BodyOf(c.linesBehind, lineEnd);
+        // A last line without its line end is a line all the same.
+        if (lastLineOpen && !body.empty()) body.resize(body.size() - std::strlen(lineEnd));
+        m.AddFile(L"C:\\A.DXF", kHeader + kComment + body);
+        RecordingProgress p;
+        CutComment(m, L"C:\\A.DXF", kTemp, p);
+        EXPECT_EQ(p.events, c.events) << c.linesBehind << " lines behind the group, line end "
+                                      << Show(lineEnd) << (lastLineOpen ? ", the last one open" : "");
+        EXPECT_TRUE(m.Contents(kTemp) == kHeader + body) << c.linesBehind << " lines behind the group";
+      }
+    }
+  }
+}
+
+// With the clock running the window is pumped between blocks once the interval has passed, and
+// the bar steps at the same counts as with the clock standing still.
+TEST_F(CutCommentTest, YieldsPacedByTheClock) {
+  // Over about eight blocks of the copy.
+  const std::string body = BodyOf(static_cast<int>(8 * kCutBlock / 11 * 2));
+  const std::string source = kHeader + kComment + body;
+  const auto run = [&](std::chrono::milliseconds tick) {
     test::MemoryMachine m;
     m.AddFolder(L"C:\\TMP");
-    m.SetRandomSequence({0.5, 0.0625, 0.1875, 0.999, 0.0});
-    const std::string body = BodyOf(c.itemsBehind6);
-    m.AddFile(L"C:\\A.DXF", kHeader + kComment + body);
+    m.SetRandomSequence({0.5});
+    m.AddFile(L"C:\\A.DXF", source);
     RecordingProgress p;
+    p.tick = tick;
     CutComment(m, L"C:\\A.DXF", kTemp, p);
-    EXPECT_EQ(p.events, c.events) << c.itemsBehind6 << " items behind item 6";
-    EXPECT_TRUE(m.Contents(kTemp) == "0\r\nSECTION\r\n2\r\nHEADER\r\n" + BodyOf(c.itemsBehind6, true))
-        << c.itemsBehind6 << " items behind item 6";
+    EXPECT_TRUE(m.Contents(kTemp) == kHeader + body);
+    return p.events;
+  };
+  const std::vector<int> still = run(std::chrono::milliseconds(0));
+  const std::vector<int> fast = run(kYieldInterval);
+  const std::vector<int> slow = run(kYieldInterval / 2);
+  const auto yields = [](const std::vector<int>& events) { return std::count(events.begin(), events.end(), RecordingProgress::kYield); };
+  const auto bars = [](std::vector<int> events) {
+    events.erase(std::remove(events.begin(), events.end(), RecordingProgress::kYield), events.end());
+    return events;
+  };
+  const std::size_t blocks = (source.size() + kCutBlock - 1) / kCutBlock;
+  EXPECT_EQ(yields(still), 2);
+  // Each block's end reads the clock once; a pump reads it once more.
+  EXPECT_EQ(yields(fast), 2 + static_cast<long>(blocks));
+  EXPECT_EQ(yields(slow), 2 + static_cast<long>(blocks) / 2);
+  EXPECT_EQ(bars(still), (std::vector<int>{0, 44, 88, 132, 176, 220, 240, 240}));
+  EXPECT_EQ(bars(fast), bars(still));
+  EXPECT_EQ(bars(slow), bars(still));
+}
+
+// Line ends counted over blocks split at every place, against a byte-by-byte count: long runs so
+// that whole vector rounds are counted, and every kind of line end at every split.
+TEST(LineCounter, CountsLinesOverAnySplit) {
+  std::string mixed;
+  std::uint32_t seed = 7;
+  for (int i = 0; i < 9000; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    mixed += "ab\r\n\r\n\n\r\r\n"[(seed >> 16) % 11];
+  }
+  const std::string inputs[] = {"", "a", "\r", "\n", "\r\n", "\n\r", "a\r\nb", "a\rb\r", std::string(5000, '\n'),
+                                std::string(5000, '\r'), BodyOf(3000), mixed};
+  for (const std::string& input : inputs) {
+    std::uint64_t expected = 0;
+    for (std::size_t i = 0; i < input.size(); ++i) {
+      expected += input[i] == '\n' || (input[i] == '\r' && (i + 1 == input.size() || input[i + 1] != '\n'));
+    }
+    if (!input.empty() && input.back() != '\n' && input.back() != '\r') ++expected;
+    const std::size_t step = input.size() > 100 ? 97 : 1;
+    for (std::size_t split = 0; split <= input.size(); split += step) {
+      LineCounter counter;
+      std::uint64_t counted = counter.Count(input.data(), split);
+      counted += counter.Count(input.data() + split, input.size() - split);
+      counted += counter.Finish();
+      EXPECT_EQ(counted, expected) << "input of " << input.size() << " bytes split at " << split;
+    }
   }
 }
 
@@ -326,16 +452,14 @@ TEST_F(CutCommentTest, FilesOver4GiBInConstantMemory) {
   const std::uint64_t kSize = (std::uint64_t{4} << 30) + (std::uint64_t{300} << 20);
   const std::string head = kHeader + kComment;
   const std::string lineBody = "  0\r\n" + std::string(4000, 'x') + "\r\n";
-  const std::string lineCopy = "0\r\n" + std::string(4000, 'x') + "\r\n";
   std::string oneItem(4096, ' ');
   for (std::size_t i = 0; i < oneItem.size(); ++i) oneItem[i] = "0123456789abcdef"[i % 16];
   const struct {
     const char* what;
     std::string pattern;  // repeated after head
-    std::string patternCopy;
   } cases[] = {
-      {"DXF lines", lineBody, lineCopy},
-      {"one item", oneItem, oneItem},
+      {"DXF lines", lineBody},
+      {"one item", oneItem},
   };
   for (const auto& c : cases) {
     const std::uint64_t repeats = (kSize - head.size()) / c.pattern.size();
@@ -358,15 +482,11 @@ TEST_F(CutCommentTest, FilesOver4GiBInConstantMemory) {
     RecordingProgress p;
     CutComment(m, L"C:\\BIG.DXF", kTemp, p);
 
-    const std::string copyHead = "0\r\nSECTION\r\n2\r\nHEADER\r\n";
-    // The single item gets its one line end at the end of the file.
-    const std::string end = c.pattern == lineBody ? "" : "\r\n";
-    EXPECT_EQ(m.SizeOf(kTemp), copyHead.size() + repeats * c.patternCopy.size() + end.size()) << c.what;
+    EXPECT_EQ(m.SizeOf(kTemp), kHeader.size() + repeats * c.pattern.size()) << c.what;
     const std::string tail = m.Contents(kTemp);
     ASSERT_GE(tail.size(), 1000u) << c.what;
     std::string expectedTail;
-    while (expectedTail.size() < tail.size() + c.patternCopy.size()) expectedTail += c.patternCopy;
-    expectedTail += end;
+    while (expectedTail.size() < tail.size() + c.pattern.size()) expectedTail += c.pattern;
     EXPECT_TRUE(tail == expectedTail.substr(expectedTail.size() - tail.size())) << c.what;
     EXPECT_EQ(p.events.back(), RecordingProgress::kYield);
     EXPECT_EQ(p.events[p.events.size() - 2], kFullBar);
