@@ -91,40 +91,55 @@ struct ModelItem {
   std::string text;
   std::size_t begin = 0;  // the first byte of the item, its blanks included
   std::size_t end = 0;    // one past its delimiter
+  bool endedAtComma = false;
 };
+
+// The item that starts at pos (pos < s.size()).
+inline ModelItem NextModelItem(const std::string& s, std::size_t pos) {
+  const std::size_t n = s.size();
+  ModelItem item;
+  item.begin = pos;
+  while (pos < n && s[pos] == ' ') ++pos;
+  if (pos < n && s[pos] == '"') {
+    const std::size_t close = s.find('"', pos + 1);
+    if (close == std::string::npos) {
+      item.text = s.substr(pos + 1);
+      item.end = n;
+      return item;
+    }
+    item.text = s.substr(pos + 1, close - pos - 1);
+    pos = close + 1;
+  }
+  std::size_t d = pos;
+  while (d < n && s[d] != ',' && s[d] != '\r' && s[d] != '\n') ++d;
+  item.text += s.substr(pos, d - pos);
+  pos = d;
+  if (pos < n) {
+    ++pos;
+    if (s[d] == '\r' && pos < n && s[pos] == '\n') ++pos;
+  }
+  item.end = pos;
+  item.endedAtComma = d < n && s[d] == ',';
+  return item;
+}
 
 inline std::vector<ModelItem> ModelItems(const std::string& s) {
   std::vector<ModelItem> items;
-  std::size_t pos = 0;
-  const std::size_t n = s.size();
-  while (pos < n) {
-    ModelItem item;
-    item.begin = pos;
-    while (pos < n && s[pos] == ' ') ++pos;
-    if (pos < n && s[pos] == '"') {
-      const std::size_t close = s.find('"', pos + 1);
-      if (close == std::string::npos) {
-        item.text = s.substr(pos + 1);
-        pos = n;
-        item.end = n;
-        items.push_back(item);
-        break;
-      }
-      item.text = s.substr(pos + 1, close - pos - 1);
-      pos = close + 1;
-    }
-    std::size_t d = pos;
-    while (d < n && s[d] != ',' && s[d] != '\r' && s[d] != '\n') ++d;
-    item.text += s.substr(pos, d - pos);
-    pos = d;
-    if (pos < n) {
-      ++pos;
-      if (s[d] == '\r' && pos < n && s[pos] == '\n') ++pos;
-    }
-    item.end = pos;
-    items.push_back(item);
-  }
+  for (std::size_t pos = 0; pos < s.size(); pos = items.back().end) items.push_back(NextModelItem(s, pos));
   return items;
+}
+
+// The rest of the line from `from` (commas and quotes are ordinary there): where its line end
+// begins (the end of the file when it has none), and where the next line starts.
+inline std::pair<std::size_t, std::size_t> LineEndFrom(const std::string& s, std::size_t from) {
+  std::size_t at = from;
+  while (at < s.size() && s[at] != '\r' && s[at] != '\n') ++at;
+  std::size_t next = at;
+  if (next < s.size()) {
+    ++next;
+    if (s[at] == '\r' && next < s.size() && s[next] == '\n') ++next;
+  }
+  return {at, next};
 }
 
 // The file system of one source and one temporary file, for the source check and the cut.

@@ -1,6 +1,7 @@
-// The item reader and writer through any sequence of the calls the program makes, on any bytes,
-// read in chunks of any size, with a read fault or a full disk at any byte. Every item must be the
-// one the plain model gives, and every byte written the one the calls asked for.
+// The item reader and writer through any sequence of the calls the program makes (the check's
+// heads, the cut's positions and line skips, the settings file's texts and integers), on any
+// bytes, read in chunks of any size, with a read fault or a full disk at any byte. Every item must
+// be the one the plain model gives, and every byte written the one the calls asked for.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "core/item_file.h"
@@ -39,81 +40,87 @@ void Run(FuzzedDataProvider& in) {
     while (content.size() < 260 * 1024) content += unit;
   }
 
-  const std::vector<ModelItem> items = ModelItems(content);
-  std::size_t next = 0;
+  // The model's reader: how far it has consumed, and how its last item ended.
+  std::size_t pos = 0;
+  bool endedAtComma = false;
+  const auto atEnd = [&] { return pos == content.size(); };
+  const auto take = [&] {
+    const ModelItem item = NextModelItem(content, pos);
+    pos = item.end;
+    endedAtComma = item.endedAtComma;
+    return item.text;
+  };
   std::string written, expected;
   core::ItemReader reader(std::make_unique<ChunkSource>(content, chunk, readFault));
   core::ItemWriter writer(std::make_unique<RoomSink>(written, room));
   bool readerUsable = true, writerUsable = true;
 
-  // A failure is right only when it is the injected one, or the end of the file when the model
-  // has no item left; after either, the program drops the stream, and so does this.
+  // A failure is right only when it is the injected one, or the end of the file when the model is
+  // at its end too; after either, the program drops the stream, and so does this.
   const auto failed = [&](const Failure& failure) {
     if (failure.Number() == kErrorDiskFull) {
       Expect(room.has_value(), "a write fails only on a full disk");
       writerUsable = false;
     } else {
-      const bool end = failure.Number() == kErrorHandleEof && next == items.size();
+      const bool end = failure.Number() == kErrorHandleEof && atEnd();
       Expect(end || (readFault && failure.Number() == kReadFault), "a read fails only as the file does");
       readerUsable = false;
     }
   };
 
   for (std::size_t s = 0; s < script.size(); ++s) {
-    const std::uint8_t op = script[s] % 11;
+    const std::uint8_t op = script[s] % 12;
     const std::uint8_t arg = s + 1 < script.size() ? script[s + 1] : 0;
-    const bool reads = op <= 5;
+    const bool reads = op <= 5 || op == 11;
     if (reads && !readerUsable) continue;
-    if ((!reads || op == 2 || op == 3) && !writerUsable) continue;
+    if (!reads && !writerUsable) continue;
     try {
       switch (op) {
         case 0: {  // ReadText
           const std::string text(reader.ReadText());
-          Expect(next < items.size() && text == items[next].text, "ReadText gives the model's item");
-          ++next;
+          Expect(!atEnd() && text == take(), "ReadText gives the model's item");
           break;
         }
         case 1: {  // ReadTextHead, the check's limits among others
           const std::size_t limit = arg % 4 == 0 ? 0 : arg % 4 == 1 ? 4 : arg % 4 == 2 ? 27 : arg;
           const std::string head(reader.ReadTextHead(limit));
-          Expect(next < items.size() && head == items[next].text.substr(0, limit), "ReadTextHead keeps a prefix");
-          ++next;
+          Expect(!atEnd() && head == take().substr(0, limit), "ReadTextHead keeps a prefix");
           break;
         }
-        case 2:  // CopyItemAsLine
-          expected += (next < items.size() ? items[next].text : std::string()) + "\r\n";
-          reader.CopyItemAsLine(writer);
-          Expect(next < items.size(), "CopyItemAsLine copies an item that is there");
-          ++next;
+        case 2:  // Position: where the next item's blanks begin
+          Expect(reader.Position() == pos, "Position counts the bytes consumed");
           break;
-        case 3: {  // CopyItemsAsLines, the cut's loop
-          const std::size_t count = arg;
-          const std::size_t left = items.size() - next;
-          const std::size_t take = std::min(count, left);
-          for (std::size_t i = 0; i < take; ++i) expected += items[next + i].text + "\r\n";
-          const std::size_t copied = reader.CopyItemsAsLines(writer, count);
-          Expect(copied == take, "CopyItemsAsLines stops at the count or the end");
-          next += take;
+        case 3:
+          Expect(reader.EndedAtComma() == endedAtComma, "EndedAtComma tells how the last item ended");
           break;
-        }
         case 4: {  // ReadInteger
-          const std::optional<int> model = next < items.size() ? ModelInteger(items[next].text) : std::nullopt;
+          const std::optional<int> model = atEnd() ? std::nullopt : ModelInteger(NextModelItem(content, pos).text);
           try {
             const int value = reader.ReadInteger();
             Expect(model && value == *model, "ReadInteger reads as Val does");
+            take();
           } catch (const Failure& failure) {
             if (failure.Number() != kErrorArithmeticOverflow) throw;
-            Expect(next < items.size() && !model, "overflow only outside -32768..32767");
+            Expect(!atEnd() && !model, "overflow only outside -32768..32767");
             readerUsable = false;
           }
-          ++next;
           break;
         }
         case 5:  // AtEnd
           // A deferred read fault makes AtEnd false; the next read throws it.
-          if (reader.AtEnd()) Expect(next == items.size(), "AtEnd only when every item was read");
-          else Expect(next < items.size() || readFault, "not AtEnd only while items are left");
+          if (reader.AtEnd()) {
+            Expect(atEnd(), "AtEnd only when every byte was consumed");
+          } else {
+            Expect(!atEnd() || readFault, "not AtEnd only while bytes are left");
+          }
           break;
+        case 11: {  // SkipLine, the cut's step over the comment's line
+          const auto [lineEnd, next] = LineEndFrom(content, pos);
+          Expect(reader.SkipLine() == lineEnd, "SkipLine gives where the line end begins");
+          pos = next;
+          endedAtComma = false;
+          break;
+        }
         case 6: {  // WriteLine
           const std::string bytes(static_cast<std::size_t>(arg % 40), static_cast<char>('A' + arg % 26));
           expected += bytes + "\r\n";
@@ -132,22 +139,20 @@ void Run(FuzzedDataProvider& in) {
           writer.WriteRecordItem(value, arg & 1);
           break;
         }
-        case 9:  // the reader closed: it is not used again
-          reader.Close();
-          readerUsable = false;
-          break;
-        case 10:  // a long line, past the writer's buffer
-          if (writerUsable && arg > 250) {
+        case 9:  // the writer's Close comes at the end; a long line past its buffer
+          if (arg > 250) {
             const std::string bytes(300 * 1024, 'x');
             expected += bytes + "\r\n";
             writer.WriteLine(bytes);
           }
           break;
+        case 10:  // the reader closed: it is not used again
+          reader.Close();
+          readerUsable = false;
+          break;
       }
     } catch (const Failure& failure) {
       failed(failure);
-      // A copy that failed half way leaves both streams to be dropped.
-      if (op == 2 || op == 3) readerUsable = writerUsable = false;
     }
   }
 
