@@ -5,6 +5,7 @@
 // (the toggle sets it), so every way out of the window checks the suffix and saves.
 #include "batch/dropped_files.h"
 #include "core/failure.h"
+#include "core/paths.h"
 #include "settings/form1.h"
 
 namespace morven {
@@ -19,12 +20,6 @@ const std::wstring kWelcome =
 const std::wstring kFolderUnusable =
     L"下記のフォルダは現在使用できません。\r\n"
     L"出力先を再設定してください。\r\n\r\n";
-
-bool BeginsWithDrive(const std::wstring& path) {
-  if (path.size() < 2 || path[1] != L':') return false;
-  const wchar_t letter = path[0];
-  return (letter >= L'A' && letter <= L'Z') || (letter >= L'a' && letter <= L'z');
-}
 
 }  // namespace
 
@@ -62,7 +57,7 @@ void Form1::Load() {
 
   // A folder that is not on a drive letter (a network path the folder list took) has no drive to
   // show: the drive list stays where it is.
-  if (BeginsWithDrive(Dir1.Path())) Drv1.SetDrive(Dir1.Path().substr(0, 2));
+  if (!DriveRoot(Dir1.Path()).empty()) Drv1.SetDrive(Dir1.Path().substr(0, 2));
 
   DroppedCount = CollectDroppedFiles(services_, System(), DroppedFiles);
   if (DroppedCount == 0) {

@@ -81,8 +81,11 @@ Form1::Form1(forms::WindowSystem& system, platform::Services& services)
   Dir1.onChange = [this] { Dir1_Change(); };
   Drv1.onChange = [this] { Drv1_Change(); };
   // Front to back and in tab order: from the top of the window to its buttons at the bottom.
-  Arrange({&Chk1[1], &Chk1[2], &Chk1[3], &Chk1[4], &Com1[2], &Com1[3], &L1[0], &T2, &L1[1], &T1, &Drv1,
+  // The drive list lies over T1's lowest pixels: it goes in front, and T1, which shows what the
+  // lists hold, is no tab stop.
+  Arrange({&Chk1[1], &Chk1[2], &Chk1[3], &Chk1[4], &Com1[2], &Com1[3], &L1[0], &T2, &L1[1], &Drv1, &T1,
            &Dir1, &Chk1[0], &Com1[0], &Com1[1]});
+  T1.tabStop = false;
 }
 
 void Form1::Chk1_Click(int index) {

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "batch/dropped_files.h"
 #include "core/failure.h"
 #include "core/item_file.h"
+#include "core/paths.h"
 #include "settings/form1.h"
 
 namespace morven {

@@ -92,6 +92,8 @@ class Control {
   void DesignBackColour(Colour colour) { backColour_ = colour; }
   // Moves the keyboard focus here (remembered by the form when it has no window yet).
   void SetFocus();
+  // For a window definition: whether the Tab key stops here, on the kinds that take the focus.
+  bool tabStop = true;
 
  protected:
   // First touch: loads the owner. Called at the start of every setter.

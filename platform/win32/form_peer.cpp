@@ -283,6 +283,7 @@ void FormWindow::CreateControl(Slot& slot, int id) {
     case ControlKind::Line:
       return;  // painted by the form
   }
+  if (!control.tabStop) style &= ~static_cast<DWORD>(WS_TABSTOP);
   if (!control.Enabled()) style |= WS_DISABLED;
 
   slot.hwnd = CreateWindowExW(exStyle, className, text.c_str(), style, 0, 0, 0, 0, hwnd_,

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <set>
 
 #include "tests/e2e/dxf_files.h"
 #include "tests/e2e/morven_fixture.h"
@@ -237,6 +238,27 @@ TEST_F(SettingsModeTest, ASaveThatFailsSaysWhereAndKeepsTheOldFile) {
   child->WaitForExit();
   SetAttributes(Ini(), FILE_ATTRIBUTE_NORMAL);
   ExpectNoLeftovers();
+}
+
+// A folder where the settings file should be: a first run, and a save that fails with the path.
+TEST_F(SettingsModeTest, AFolderNamedLikeTheSettingsFileIsAFirstRunAndCantBeSavedOver) {
+  DeleteFileW(Ini().c_str());
+  MakeFolder(Ini());
+  auto child = Drop({});
+  MessageBoxView welcome = WaitForMessageBox(*child);
+  ExpectBox(welcome, kWelcome, MB_OK | MB_ICONASTERISK, L"MORVEN");
+  Answer(welcome, IDOK);
+
+  SettingsWindow window(*child);
+  Click(window.ok);
+  MessageBoxView failed = WaitForMessageBox(*child);
+  ExpectBox(failed, L"設定ファイルの作成に失敗しました。\r\n" + Ini(), MB_OK | MB_ICONEXCLAMATION, L"MORVEN");
+  Answer(failed, IDOK);
+  child->WaitForExit();
+
+  const FolderContents program = ReadFolder(program_);
+  EXPECT_EQ(program.files.size(), 1u) << "more than the program is left in its folder";
+  EXPECT_EQ(program.folders, std::set<std::wstring>{L"MORVEN.INI"});
 }
 
 }  // namespace

@@ -517,9 +517,8 @@ TEST(SettingsWindowDefinition, TabOrderFromTheTopDown) {
     order.push_back(control->Name() + (control->Index() >= 0 ? L"(" + std::to_wstring(control->Index()) + L")" : L""));
   }
   EXPECT_EQ(order, (std::vector<std::wstring>{L"Chk1(1)", L"Chk1(2)", L"Chk1(3)", L"Chk1(4)", L"Com1(2)", L"Com1(3)",
-                                              L"L1(0)", L"T2", L"L1(1)", L"T1", L"Drv1", L"Dir1", L"Chk1(0)",
+                                              L"L1(0)", L"T2", L"L1(1)", L"Drv1", L"T1", L"Dir1", L"Chk1(0)",
                                               L"Com1(0)", L"Com1(1)"}));
-  // Top to bottom indeed, the right-hand buttons beside the check boxes they stand by.
   EXPECT_TRUE(form.Com1[0].isDefault);
   EXPECT_TRUE(form.Com1[1].isCancel);
   form.Touch();
@@ -527,6 +526,7 @@ TEST(SettingsWindowDefinition, TabOrderFromTheTopDown) {
   EXPECT_EQ(form.T2.Text(), L"(修正)" + std::wstring(12, L'ｱ'));  // 16 characters, whatever their bytes
   EXPECT_TRUE(form.T1.readOnly);
   EXPECT_FALSE(form.T1.border);
+  EXPECT_FALSE(form.T1.tabStop);
   EXPECT_EQ(form.T1.BackColour(), forms::SystemColour(15));
 }
 
