@@ -1,27 +1,37 @@
-// Times the comment cut on a large DXF-like file against a plain buffered copy of the same file
-// and, when ezdxf is at hand, against `ezdxf strip` on a fresh copy of it, in one run. Usage:
-//   bench_cut [MiB]    makes (or reuses) morven_bench.dxf of MiB mebibytes (default 1024) in the
-//                      system's temporary folder
-//   bench_cut FILE     times FILE, which must be a convertible DXF file
-// The made file has the modeller's comment group as items 5 and 6, then entities written as
-// group-code and value lines with the blanks in front of the codes that DXF writers use.
-// ezdxf is looked up on PATH; MORVEN_EZDXF names it instead, and an empty MORVEN_EZDXF skips it.
+// The comment cut timed against its contenders, each pair in the same run, natively:
+//   bench_cut make SIZE PATH           makes PATH, a modeller's CR LF file of SIZE (185MB, 1GiB)
+//   bench_cut compare PATH ROUNDS [ezdxf]
+//                                      per round: a plain copy through the same byte streams, the
+//                                      cut, cp, and with ezdxf `ezdxf strip` on a fresh copy
+//   bench_cut blocks PATH ROUNDS       the cut at block sizes from 64 KiB to 8 MiB
+//   bench_cut memory SMALL LARGE ROUNDS
+//                                      the peak resident memory of a process that cuts SMALL,
+//                                      against one that cuts LARGE
+//   bench_cut cutonce PATH OUT         one cut, then its peak resident memory (for memory)
+// ezdxf is looked up on PATH; MORVEN_EZDXF names it instead.
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "core/failure.h"
 #include "core/source_check.h"
 #include "tests/support/stdio_streams.h"
+
+extern char** environ;
 
 namespace {
 
@@ -30,41 +40,7 @@ using Clock = std::chrono::steady_clock;
 using test::FileSink;
 using test::FileSource;
 
-constexpr std::size_t kBlock = 256 * 1024;
-constexpr int kRounds = 3;
-
-// The check builds the source path with a backslash, as on Windows.
-std::string Narrow(std::wstring path) {
-#ifndef _WIN32
-  std::replace(path.begin(), path.end(), L'\\', L'/');
-#endif
-  return std::filesystem::path(path).string();
-}
-
-class Files : public core::SourceFiles {
- public:
-  std::uint32_t Attributes(const std::wstring& path) override {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (error || !std::filesystem::exists(status)) throw Failure(kErrorFileNotFound, L"attributes", path);
-    return std::filesystem::is_directory(status) ? core::kAttrDirectory : 0;
-  }
-  std::wstring FirstMatch(const std::wstring& path) override {
-    return std::filesystem::is_regular_file(path) ? std::filesystem::path(path).filename().wstring()
-                                                  : std::wstring();
-  }
-  std::unique_ptr<core::ByteSource> OpenRead(const std::wstring& path) override {
-    std::FILE* file = std::fopen(Narrow(path).c_str(), "rb");
-    if (!file) throw Failure(kErrorFileNotFound, L"open for reading", path);
-    return std::make_unique<FileSource>(file);
-  }
-  std::unique_ptr<core::ByteSink> OpenWrite(const std::wstring& path) override {
-    std::FILE* file = std::fopen(Narrow(path).c_str(), "wb");
-    if (!file) throw Failure(kErrorPathNotFound, L"open for writing", path);
-    return std::make_unique<FileSink>(file);
-  }
-  double Random() override { return 0.5; }
-};
+constexpr std::size_t kBlock = std::size_t{1} << 20;
 
 class QuietProgress : public core::ProgressOps {
  public:
@@ -75,74 +51,84 @@ class QuietProgress : public core::ProgressOps {
   long yields = 0;
 };
 
-// A LINE or a 3DFACE entity with coordinates from a fixed pseudo-random sequence.
-void AppendEntity(std::string& out, std::uint32_t& seed) {
-  const auto number = [&] {
-    seed = seed * 1664525u + 1013904223u;
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6f", static_cast<double>(seed >> 8) / 1000.0 - 8000.0);
-    return std::string(text);
-  };
-  const bool face = (seed >> 3) & 1;
-  out += face ? "  0\r\n3DFACE\r\n  8\r\n0\r\n" : "  0\r\nLINE\r\n  8\r\n0\r\n 62\r\n     7\r\n";
-  const int corners = face ? 4 : 2;
-  for (int corner = 0; corner < corners; ++corner) {
-    for (int axis = 0; axis < 3; ++axis) {
-      out += ' ';
-      out += std::to_string(10 * (axis + 1) + corner);
-      out += "\r\n";
-      out += number();
-      out += "\r\n";
-    }
-  }
+[[noreturn]] void Die(const std::string& why) {
+  std::fprintf(stderr, "bench_cut: %s\n", why.c_str());
+  std::exit(1);
 }
 
-void Generate(const std::string& path, std::uint64_t size) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    std::fprintf(stderr, "cannot create %s\n", path.c_str());
-    std::exit(1);
-  }
-  std::string chunk =
-      "  0\r\nSECTION\r\n  2\r\nHEADER\r\n999\r\nCreated using Rokkaku-Daioh Ver.5.0\r\n"
-      "  9\r\n$ACADVER\r\n  1\r\nAC1009\r\n  0\r\nENDSEC\r\n  0\r\nSECTION\r\n  2\r\nENTITIES\r\n";
-  const std::string tail = "  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
-  std::uint32_t seed = 12345;
-  std::uint64_t written = 0;
-  for (;;) {
-    while (chunk.size() < (4u << 20)) AppendEntity(chunk, seed);
-    const std::uint64_t room = size - tail.size() - written;
-    if (chunk.size() + 8 > room) {
-      // Whole entities only, then a comment group that fills the file to its exact size.
-      const std::size_t cut = chunk.rfind("  0\r\n", static_cast<std::size_t>(room - 8));
-      std::fwrite(chunk.data(), 1, cut, file);
-      written += cut;
-      const std::string pad =
-          "999\r\n" + std::string(static_cast<std::size_t>(size - tail.size() - written - 7), '-') + "\r\n";
-      std::fwrite(pad.data(), 1, pad.size(), file);
-      break;
-    }
-    std::fwrite(chunk.data(), 1, chunk.size(), file);
-    written += chunk.size();
-    chunk.clear();
-  }
-  std::fwrite(tail.data(), 1, tail.size(), file);
-  std::fclose(file);
+double Seconds(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void PlainCopy(const std::string& from, const std::string& to) {
-  std::FILE* in = std::fopen(from.c_str(), "rb");
-  std::FILE* out = std::fopen(to.c_str(), "wb");
-  if (!in || !out) {
-    std::fprintf(stderr, "cannot copy %s to %s\n", from.c_str(), to.c_str());
-    std::exit(1);
+void Remove(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::remove(path, error);
+}
+
+// The contender the cut must match: the same byte streams, the same block, no work on the bytes.
+void StreamCopy(const std::string& from, const std::string& to) {
+  test::StdioFiles files;
+  std::unique_ptr<core::ByteSource> in = files.OpenRead(std::filesystem::path(from).wstring());
+  std::unique_ptr<core::ByteSink> out = files.OpenWrite(std::filesystem::path(to).wstring());
+  std::unique_ptr<char[]> block(new char[kBlock]);
+  for (std::size_t n; (n = in->Read(block.get(), kBlock)) != 0;) out->Write(block.get(), n);
+  out->Close();
+}
+
+void PlainCopy(const std::string& from, const std::string& to) { StreamCopy(from, to); }
+
+// Runs argv as a process of its own and waits for it; false when it did not exit with 0.
+bool Run(std::vector<std::string> argv) {
+  std::vector<char*> args;
+  for (std::string& arg : argv) args.push_back(arg.data());
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+double Cut(const std::string& from, const std::string& to, std::size_t block = core::kCutBlock,
+           QuietProgress* seen = nullptr) {
+  test::StdioFiles files;
+  QuietProgress progress;
+  const Clock::time_point start = Clock::now();
+  core::CutComment(files, std::filesystem::path(from).wstring(), std::filesystem::path(to).wstring(), progress,
+                   block);
+  const double seconds = Seconds(start);
+  if (seen) *seen = progress;
+  return seconds;
+}
+
+// The cut copy must be the source less its comment group, byte for byte.
+void CheckCut(const std::string& source, const std::string& cut) {
+  test::StdioFiles files;
+  const core::CommentGroupSpan group = core::FindCommentGroup(files, std::filesystem::path(source).wstring());
+  std::FILE* a = std::fopen(source.c_str(), "rb");
+  std::FILE* b = std::fopen(cut.c_str(), "rb");
+  if (!a || !b) Die("cannot compare " + source + " with " + cut);
+  std::vector<char> x(kBlock), y(kBlock);
+  std::uint64_t at = 0;
+  bool same = true;
+  for (std::size_t n; same && (n = std::fread(x.data(), 1, x.size(), a)) != 0; at += n) {
+    std::size_t keep = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint64_t offset = at + i;
+      if (offset < group.from || offset >= group.to) x[keep++] = x[i];
+    }
+    same = std::fread(y.data(), 1, keep, b) == keep && std::memcmp(x.data(), y.data(), keep) == 0;
   }
-  std::vector<char> buffer(kBlock);
-  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), in)) != 0;) {
-    std::fwrite(buffer.data(), 1, n, out);
-  }
-  std::fclose(in);
-  std::fclose(out);
+  same = same && std::fgetc(b) == EOF;
+  std::fclose(a);
+  std::fclose(b);
+  if (!same) Die(cut + " is not " + source + " less its comment group");
+}
+
+long PeakResidentKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
 }
 
 // What ezdxf reads: lines split at LF, every other one a group code; 999 is a comment.
@@ -272,105 +258,151 @@ std::string LastLine(const std::string& path) {
   return start == std::string::npos ? text : text.substr(start + 1);
 }
 
-double Seconds(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
+
+int Make(const std::string& sizeText, const std::string& path) {
+  const std::uint64_t size = bench::ParseSize(sizeText);
+  std::error_code error;
+  if (std::filesystem::file_size(path, error) == size) return 0;
+  std::printf("making %s (%llu bytes)\n", path.c_str(), static_cast<unsigned long long>(size));
+  return bench::MakeModellerFile(path, size) ? 0 : 1;
+}
+
+int Compare(const std::string& source, int rounds, bool withEzdxf) {
+  const std::string copyPath = source + ".copy";
+  const std::string cutPath = source + ".cut";
+  const std::string cpPath = source + ".cp";
+  const std::string peerPath = source + ".ezdxf.dxf";
+  const std::string peerLog = source + ".ezdxf.log";
+  std::string whyNoPeer;
+  const std::string ezdxf = withEzdxf ? FindEzdxf(whyNoPeer) : std::string();
+  if (withEzdxf && ezdxf.empty()) Die("ezdxf " + whyNoPeer);
+  const double mb = static_cast<double>(std::filesystem::file_size(source)) / 1e6;
+
+  GroupScan sourceGroups;
+  if (!ezdxf.empty()) sourceGroups = ScanGroups(source);
+  StreamCopy(source, copyPath);  // warms the page cache
+  std::vector<double> copy, cut, cp, peer;
+  QuietProgress seen;
+  for (int round = 0; round < rounds; ++round) {
+    for (const std::string& out : {copyPath, cutPath, cpPath}) Remove(out);
+    Clock::time_point start = Clock::now();
+    StreamCopy(source, copyPath);
+    copy.push_back(Seconds(start));
+    cut.push_back(Cut(source, cutPath, core::kCutBlock, &seen));
+    start = Clock::now();
+    if (!Run({"cp", source, cpPath})) Die("cp failed");
+    cp.push_back(Seconds(start));
+    if (ezdxf.empty()) continue;
+    // A fresh copy each round, outside the timing: ezdxf strips in place.
+    PlainCopy(source, peerPath);
+    start = Clock::now();
+    const bool ran = RunEzdxfStrip(ezdxf, peerPath, peerLog);
+    peer.push_back(Seconds(start));
+    const GroupScan stripped = ScanGroups(peerPath);
+    if (!ran || stripped.comments != 0 ||
+        std::filesystem::file_size(peerPath) != std::filesystem::file_size(source) - sourceGroups.commentBytes) {
+      Die("ezdxf strip did not strip " + peerPath + ": " + LastLine(peerLog));
+    }
+  }
+  CheckCut(source, cutPath);
+  std::printf("\n%s, %.1f MB; the cut copy checked byte for byte; bar %d, %ld yields per cut\n", source.c_str(),
+              mb, seen.width, seen.yields);
+  bench::PrintSpreadHeader("native: the cut against a plain copy and cp", copy.size());
+  bench::PrintSpread("plain copy, same byte streams", copy, "s");
+  bench::PrintSpread("comment cut", cut, "s");
+  bench::PrintSpread("cp", cp, "s");
+  bench::PrintSpread("cut / plain copy", bench::Ratios(cut, copy), "x  (goal <= 1.1)");
+  bench::PrintSpread("cut / cp", bench::Ratios(cut, cp), "x  (goal <= 1.2)");
+  if (!ezdxf.empty()) {
+    bench::PrintSpread("ezdxf strip", peer, "s");
+    bench::PrintSpread("ezdxf strip / cut", bench::Ratios(peer, cut), "x  (goal >= 30)");
+  }
+  for (const std::string& out : {copyPath, cutPath, cpPath, peerPath, peerLog, peerPath + ".ezdxf.tmp"}) {
+    Remove(out);
+  }
+  return 0;
+}
+
+int Blocks(const std::string& source, int rounds) {
+  const std::string copyPath = source + ".copy";
+  const std::string cutPath = source + ".cut";
+  const std::size_t sizes[] = {64 << 10, 256 << 10, 512 << 10, 1 << 20, 2 << 20, 4 << 20, 8 << 20};
+  std::vector<std::vector<double>> ratios(std::size(sizes));
+  StreamCopy(source, copyPath);
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+      Remove(copyPath);
+      const Clock::time_point start = Clock::now();
+      StreamCopy(source, copyPath);
+      const double copy = Seconds(start);
+      Remove(cutPath);
+      ratios[i].push_back(Cut(source, cutPath, sizes[i]) / copy);
+    }
+  }
+  bench::PrintSpreadHeader("native: the cut's block, as the cut's time over a plain copy's in 1 MiB blocks",
+                           ratios[0].size());
+  for (std::size_t i = 0; i < std::size(sizes); ++i) {
+    const std::string name = "cut in blocks of " + std::to_string(sizes[i] >> 10) + " KiB";
+    bench::PrintSpread(name.c_str(), ratios[i], "x");
+  }
+  Remove(copyPath);
+  Remove(cutPath);
+  return 0;
+}
+
+int CutOnce(const std::string& source, const std::string& out) {
+  Cut(source, out);
+  std::printf("%ld\n", PeakResidentKiB());
+  return 0;
+}
+
+// The peak of a process that cuts path: the child prints it.
+double ChildPeakMiB(const std::string& self, const std::string& path) {
+  const std::string out = path + ".cut";
+  const std::string report = path + ".peak";
+  const std::string command = "'" + self + "' cutonce '" + path + "' '" + out + "' >'" + report + "'";
+  if (std::system(command.c_str()) != 0) Die("cutonce failed on " + path);
+  std::FILE* file = std::fopen(report.c_str(), "r");
+  long kib = 0;
+  if (!file || std::fscanf(file, "%ld", &kib) != 1) Die("no peak from " + report);
+  std::fclose(file);
+  Remove(out);
+  Remove(report);
+  return static_cast<double>(kib) / 1024.0;
+}
+
+int Memory(const std::string& self, const std::string& small, const std::string& large, int rounds) {
+  std::vector<double> a, b;
+  for (int round = 0; round < rounds; ++round) {
+    a.push_back(ChildPeakMiB(self, small));
+    b.push_back(ChildPeakMiB(self, large));
+  }
+  bench::PrintSpreadHeader("native: peak resident memory of a process that cuts one file", a.size());
+  bench::PrintSpread(("cut of " + std::filesystem::path(small).filename().string()).c_str(), a, "MiB");
+  bench::PrintSpread(("cut of " + std::filesystem::path(large).filename().string()).c_str(), b, "MiB");
+  bench::PrintSpread("large / small", bench::Ratios(b, a), "x  (goal: flat, 1.0)");
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string argument = argc > 1 ? argv[1] : "1024";
-  const bool make = argument.find_first_not_of("0123456789") == std::string::npos;
-  const std::filesystem::path source =
-      make ? std::filesystem::temp_directory_path() / "morven_bench.dxf" : std::filesystem::path(argument);
-  if (make) {
-    const std::uint64_t size = std::strtoull(argument.c_str(), nullptr, 10) << 20;
-    std::error_code error;
-    if (std::filesystem::file_size(source, error) != size) {
-      std::printf("making %s (%llu bytes)\n", source.string().c_str(), static_cast<unsigned long long>(size));
-      Generate(source.string(), size);
-    }
-  }
-  const std::uint64_t size = std::filesystem::file_size(source);
-  const std::filesystem::path copyPath = source.string() + ".copy";
-  const std::filesystem::path cutPath = source.string() + ".cut";
-  // ezdxf strips in place, writing a temporary file beside it and renaming that over it.
-  const std::filesystem::path peerPath = source.string() + ".ezdxf.dxf";
-  const std::filesystem::path peerTemp = source.string() + ".ezdxf.ezdxf.tmp";
-  const std::filesystem::path peerLog = source.string() + ".ezdxf.log";
-  std::string whyNoPeer;
-  const std::string ezdxf = FindEzdxf(whyNoPeer);
-
-  Files files;
+  const std::vector<std::string> args(argv + 1, argv + argc);
   try {
-    const core::SourceCheckResult check =
-        core::SourceCheck(files, source.wstring(), source.parent_path().wstring());
-    if (check.kind != core::SourceKind::Convertible) {
-      std::fprintf(stderr, "%s is not a convertible file\n", source.string().c_str());
-      return 1;
+    if (args.size() == 3 && args[0] == "make") return Make(args[1], args[2]);
+    if ((args.size() == 3 || args.size() == 4) && args[0] == "compare") {
+      return Compare(args[1], std::atoi(args[2].c_str()), args.size() == 4 && args[3] == "ezdxf");
     }
-    GroupScan sourceGroups;
-    if (!ezdxf.empty()) sourceGroups = ScanGroups(source.string());
-    // Warm the page cache once, so all contenders read from memory.
-    PlainCopy(source.string(), copyPath.string());
-
-    double bestCopy = 1e300;
-    double bestCut = 1e300;
-    double bestPeer = 1e300;
-    std::string peerSays;
-    QuietProgress progress;
-    for (int round = 0; round < kRounds; ++round) {
-      Clock::time_point start = Clock::now();
-      PlainCopy(source.string(), copyPath.string());
-      bestCopy = std::min(bestCopy, Seconds(start));
-      start = Clock::now();
-      core::CutComment(files, check.sourcePath, cutPath.wstring(), progress);
-      bestCut = std::min(bestCut, Seconds(start));
-      if (ezdxf.empty()) continue;
-
-      // A fresh copy each round, outside the timing: ezdxf overwrites what it strips.
-      PlainCopy(source.string(), peerPath.string());
-      start = Clock::now();
-      const bool ran = RunEzdxfStrip(ezdxf, peerPath.string(), peerLog.string());
-      const double seconds = Seconds(start);
-      peerSays = LastLine(peerLog.string());
-      const GroupScan stripped = ScanGroups(peerPath.string());
-      const std::uint64_t strippedSize = std::filesystem::file_size(peerPath);
-      if (!ran || stripped.comments != 0 || strippedSize != size - sourceGroups.commentBytes) {
-        std::fprintf(stderr, "ezdxf strip did not strip %s: %s, %llu comments left, %llu bytes of %llu\n",
-                     peerPath.string().c_str(), ran ? "exit 0" : "failed",
-                     static_cast<unsigned long long>(stripped.comments),
-                     static_cast<unsigned long long>(strippedSize),
-                     static_cast<unsigned long long>(size - sourceGroups.commentBytes));
-        std::fprintf(stderr, "ezdxf said: %s\n", peerSays.c_str());
-        return 1;
-      }
-      bestPeer = std::min(bestPeer, seconds);
-    }
-    const double mb = static_cast<double>(size) / 1e6;
-    std::printf("source      %s, %.1f MB\n", source.string().c_str(), mb);
-    std::printf("cut copy    %.1f MB, bar %d, %ld yields per cut\n",
-                static_cast<double>(std::filesystem::file_size(cutPath)) / 1e6, progress.width,
-                progress.yields / kRounds);
-    std::printf("plain copy  %8.3f s  %8.1f MB/s\n", bestCopy, mb / bestCopy);
-    std::printf("comment cut %8.3f s  %8.1f MB/s\n", bestCut, mb / bestCut);
-    std::printf("cut / copy  %8.2f x the time\n", bestCut / bestCopy);
-    if (ezdxf.empty()) {
-      std::printf("ezdxf strip skipped: %s\n", whyNoPeer.c_str());
-    } else {
-      std::printf("ezdxf       %s: %s; all %llu comment groups gone, %.1f MB left\n", ezdxf.c_str(),
-                  peerSays.c_str(), static_cast<unsigned long long>(sourceGroups.comments),
-                  static_cast<double>(size - sourceGroups.commentBytes) / 1e6);
-      std::printf("ezdxf strip %8.3f s  %8.1f MB/s\n", bestPeer, mb / bestPeer);
-      std::printf("ezdxf / cut %8.2f x the time\n", bestPeer / bestCut);
+    if (args.size() == 3 && args[0] == "blocks") return Blocks(args[1], std::atoi(args[2].c_str()));
+    if (args.size() == 3 && args[0] == "cutonce") return CutOnce(args[1], args[2]);
+    if (args.size() == 4 && args[0] == "memory") {
+      return Memory(std::filesystem::canonical("/proc/self/exe").string(), args[1], args[2],
+                    std::atoi(args[3].c_str()));
     }
   } catch (const Failure& failure) {
     std::fprintf(stderr, "%ls\n", failure.Describe().c_str());
     return 1;
   }
-  for (const auto& path : {copyPath, cutPath, peerPath, peerTemp, peerLog}) {
-    std::error_code error;
-    std::filesystem::remove(path, error);
-  }
-  return 0;
+  std::fprintf(stderr, "usage: see the top of bench/bench_cut.cpp\n");
+  return 2;
 }

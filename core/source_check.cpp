@@ -35,13 +35,15 @@ bool EndsInDxf(const std::wstring& path) {
   return true;
 }
 
-void ProgressStep(SourceFiles& files, ProgressOps& progress) {
+// Returns whether the bar is full after the step: from then on no step changes anything.
+bool ProgressStep(SourceFiles& files, ProgressOps& progress) {
   int width = static_cast<int>(std::lround(progress.BarWidth()));
-  if (width >= kFullBar) return;
+  if (width >= kFullBar) return true;
   // nearbyint in the default rounding mode: a half goes to the even neighbour.
   width = static_cast<int>(std::nearbyint(width + 40 + 8 * files.Random()));
   if (width > kFullBar) width = kFullBar;
   progress.SetBarWidth(width);
+  return width >= kFullBar;
 }
 
 // Line ends among bytes[0, size): an LF, or a CR whose next byte is not an LF. bytes[size] is
@@ -154,7 +156,7 @@ CommentGroupSpan FindCommentGroup(SourceFiles& files, const std::wstring& source
 }
 
 void CutComment(SourceFiles& files, const std::wstring& sourcePath, const std::wstring& tempPath,
-                ProgressOps& progress) {
+                ProgressOps& progress, std::size_t block) {
   progress.SetBarWidth(0);
   // The head is read by the item rules; the copy then goes through the file as raw blocks.
   const CommentGroupSpan group = FindCommentGroup(files, sourcePath);
@@ -165,7 +167,9 @@ void CutComment(SourceFiles& files, const std::wstring& sourcePath, const std::w
 
   // The counter has counted the four header lines and stopped one past them; each line behind
   // the comment group adds one, and at 1024 the bar steps and the count starts again from 0.
+  // Once the bar is full no step can change it, and the lines are no longer counted.
   int counter = 5;
+  bool counting = true;
   LineCounter lines;
   const auto stepFor = [&](std::uint64_t newLines) {
     while (newLines > 0) {
@@ -176,23 +180,26 @@ void CutComment(SourceFiles& files, const std::wstring& sourcePath, const std::w
       }
       newLines -= toStep;
       counter = 0;
-      ProgressStep(files, progress);
+      if (ProgressStep(files, progress)) {
+        counting = false;
+        return;
+      }
     }
   };
 
-  std::unique_ptr<char[]> block(new char[kCutBlock]);
+  std::unique_ptr<char[]> bytes(new char[block]);
   for (std::uint64_t at = 0;;) {
-    const std::size_t size = source->Read(block.get(), kCutBlock);
+    const std::size_t size = source->Read(bytes.get(), block);
     if (size == 0) break;
     const std::uint64_t blockEnd = at + size;
     if (at < group.from) {
       const std::size_t head = static_cast<std::size_t>(std::min<std::uint64_t>(size, group.from - at));
-      temp->Write(block.get(), head);
+      temp->Write(bytes.get(), head);
     }
     if (blockEnd > group.to) {
       const std::size_t skip = at >= group.to ? 0 : static_cast<std::size_t>(group.to - at);
-      temp->Write(block.get() + skip, size - skip);
-      stepFor(lines.Count(block.get() + skip, size - skip));
+      temp->Write(bytes.get() + skip, size - skip);
+      if (counting) stepFor(lines.Count(bytes.get() + skip, size - skip));
     }
     at = blockEnd;
     // The bar has stepped at its counts; the window shows it at the next pump.
@@ -202,7 +209,7 @@ void CutComment(SourceFiles& files, const std::wstring& sourcePath, const std::w
       lastYield = progress.Now();
     }
   }
-  stepFor(lines.Finish());
+  if (counting) stepFor(lines.Finish());
   source.reset();
   temp->Close();
   progress.SetBarWidth(kFullBar);

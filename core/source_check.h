@@ -64,10 +64,10 @@ struct CommentGroupSpan {
 CommentGroupSpan FindCommentGroup(SourceFiles& files, const std::wstring& sourcePath);
 
 // Copies sourcePath (a Convertible result) to tempPath byte for byte without its comment group,
-// emptying a temporary file left from before. Throws Failure; whatever it opened is released by
-// unwinding.
+// emptying a temporary file left from before, through blocks of block bytes (the benchmark tries
+// other sizes). Throws Failure; whatever it opened is released by unwinding.
 void CutComment(SourceFiles& files, const std::wstring& sourcePath, const std::wstring& tempPath,
-                ProgressOps& progress);
+                ProgressOps& progress, std::size_t block = kCutBlock);
 
 // Line ends in a stream of blocks, for the bar: CR LF, a lone CR and a lone LF each count once,
 // and so does a last line without a line end. Counted over each block as a whole, with no work

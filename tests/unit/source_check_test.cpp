@@ -438,6 +438,50 @@ TEST_F(CutCommentTest, FailuresReachTheCaller) {
   }
 }
 
+// Lines of 100 MB without a line end, in the header, as the modeller's text and behind the group:
+// the file is made as it is read, and the copy keeps only its tail.
+TEST_F(CutCommentTest, LinesOf100MBInConstantMemory) {
+  const std::uint64_t kLong = 100u << 20;
+  const std::string text = "Created using Rokkaku-Daioh";
+  const struct {
+    const char* what;
+    std::string before;  // then kLong bytes of x, then after
+    std::string after;
+    std::string copyBefore;  // what the copy holds, then (when keepsLong) kLong bytes of x
+    bool keepsLong;
+    std::string copyAfter;
+  } cases[] = {
+      {"a fourth item", "  0\r\nSECTION\r\n  2\r\n", "\r\n999\r\n" + text + "\r\n  0\r\nEOF", "  0\r\nSECTION\r\n  2\r\n",
+       true, "\r\n  0\r\nEOF"},
+      {"the modeller's text", kHeader + "999\r\n" + text, "\r\n  0\r\nEOF", kHeader, false, "  0\r\nEOF"},
+      {"the last line", kHeader + kComment + "  1\r\n", "", kHeader + "  1\r\n", true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::MemoryMachine m;
+    m.AddFolder(L"C:\\TMP");
+    const std::uint64_t size = c.before.size() + kLong + c.after.size();
+    m.AddGeneratedFile(L"C:\\LONG.DXF", size, [&](std::uint64_t offset, char* buffer, std::size_t count) {
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t at = offset + i;
+        buffer[i] = at < c.before.size()         ? c.before[at]
+                    : at < c.before.size() + kLong ? 'x'
+                                                   : c.after[at - c.before.size() - kLong];
+      }
+    });
+    m.KeepOnlyTail(kTemp);
+    ASSERT_EQ(SourceCheck(m, L"C:\\LONG.DXF", L"C:").kind, SourceKind::Convertible);
+    RecordingProgress p;
+    CutComment(m, L"C:\\LONG.DXF", kTemp, p);
+    EXPECT_EQ(m.SizeOf(kTemp), c.copyBefore.size() + (c.keepsLong ? kLong : 0) + c.copyAfter.size());
+    const std::string tail = m.Contents(kTemp);
+    const std::string expected = c.keepsLong ? std::string(1000, 'x') + c.copyAfter : c.copyBefore + c.copyAfter;
+    ASSERT_GE(tail.size(), std::min<std::size_t>(expected.size(), 1000));
+    EXPECT_EQ(tail.substr(tail.size() - std::min(tail.size(), expected.size())),
+              expected.substr(expected.size() - std::min(tail.size(), expected.size())));
+  }
+}
+
 #ifdef MORVEN_HAS_RUSAGE
 long PeakResidentKiB() {
   rusage usage{};
