@@ -6,6 +6,7 @@
 # once it is mended.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+here=$PWD
 seconds="${1:-600}"
 shift || true
 cmake --preset native-asan >/dev/null
@@ -20,9 +21,11 @@ for target in "${targets[@]}"; do
   work="$fuzz/corpus/$target"
   mkdir -p "$seeds" "$work"
   echo "== $target: ${seconds} s"
-  "$fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$fuzz/$target-" -jobs="${MORVEN_FUZZ_JOBS:-1}" -workers="${MORVEN_FUZZ_JOBS:-1}" \
-    "$work" "$seeds"
+  parallel=()
+  if [ -n "${MORVEN_FUZZ_JOBS:-}" ]; then parallel=(-fork="$MORVEN_FUZZ_JOBS"); fi
+  # Run in the build folder: the workers' logs land there, not in the sources.
+  (cd "$fuzz" && "./$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$PWD/$target-" "${parallel[@]}" "$here/$work" "$here/$seeds")
   "$fuzz/$target" -merge=1 "$seeds" "$work" >/dev/null 2>&1
   echo "   seeds: $(ls "$seeds" | wc -l)"
 done

@@ -413,10 +413,10 @@ void Win32Services::CopyFile(const std::wstring& from, const std::wstring& to) {
   if (!ReplaceFileW(target.c_str(), neighbour.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                     nullptr)) {
     const DWORD error = GetLastError();
-    // The old output may have been moved to the backup name, and the new one could not take its
-    // place: it goes back, and when even that fails it stays under the backup name, which the
-    // failure names.
-    if (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND) {
+    // The old output was moved to the backup name and the new one could not take its place: it
+    // goes back, and when even that fails it stays under the backup name, which the failure names.
+    // Any other error leaves both under their own names, and the reserved backup is removed.
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
       if (!MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
         cleanup.backup.clear();
         throw Failure(error, kCopy, to).KeepingOldAs(backup);
