@@ -57,7 +57,8 @@ TEST_F(CollisionTest, TwoSourcesOfOneNameNeverShareAnOutput) {
   ExpectNoLeftovers();
 }
 
-// An output that a viewer holds open with write access still brings the question.
+// An output that a viewer holds open with write access still brings the question, and the cut
+// is held from the cut to the copy.
 TEST_F(CollisionTest, HeldOutputBringsTheQuestion) {
   DxfPair a = ModellerFile("A");
   const std::wstring output = models_ + L"\\A(修正).DXF";
@@ -67,6 +68,14 @@ TEST_F(CollisionTest, HeldOutputBringsTheQuestion) {
   MessageBoxView question = WaitForMessageBox(*child);
   ExpectBox(question, L"A(修正).DXF は既に存在しています。\r\n上書きしてもよろしいですか？",
             MB_YESNO | MB_ICONEXCLAMATION, L"MORVEN");
+  // While the question waits, no other program can change the cut that is to be copied.
+  HANDLE writer = CreateFileW((temp_ + L"\\morven.tmp").c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD refused = GetLastError();
+  EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+  if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+  EXPECT_EQ(refused, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   Answer(question, IDNO);
   ExpectReportThenEnd(*child, L"0個のファイルを修正しました。");
   CloseHandle(viewer.handle);
