@@ -242,6 +242,7 @@ TEST(SettingsSaveFaults, TheOldFileOrTheNewOneWhicheverOperationFails) {
     }
   }
   EXPECT_GT(runs, 5);
+  std::printf("%d runs, one for each file operation of the save\n", runs);
 }
 
 }  // namespace
