@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test tier: the unit tests natively, then the Win32 services
+# Builds everything and runs every test tier: the unit and fault tiers natively (also under the
+# sanitizers, with the fuzz targets), then the Win32 services
 # tier and the end-to-end tier under Wine, for 64-bit and 32-bit Windows, and the windows again at
 # 150 % scaling. Installs what is missing.
 set -uo pipefail
@@ -19,12 +20,15 @@ step() {
   if "$@"; then passed=$((passed + 1)); else echo "FAILED: $*" >&2; failed=$((failed + 1)); fi
 }
 
-# Native: the unit tier.
-if cmake --preset native >/dev/null && cmake --build --preset native; then
-  step ctest --preset native
-else
-  echo "FAILED: native build" >&2; failed=$((failed + 1))
-fi
+# Native: the unit and fault-injection tiers; then the same with AddressSanitizer and
+# UndefinedBehaviorSanitizer (clang), with each fuzz target run for a short fixed time.
+for preset in native native-asan; do
+  if cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset"; then
+    step ctest --preset "$preset"
+  else
+    echo "FAILED: $preset build" >&2; failed=$((failed + 1))
+  fi
+done
 
 # Windows: both targets, tested under Wine with its server started detached (CTest would
 # otherwise wait on the pipe the server inherits).

@@ -2,7 +2,10 @@
 // output name; the run ends with the result report and the end of the process. From the first
 // path on, any failure ends the whole run through the fatal-error path.
 #include <cstdint>
+#include <cwctype>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "batch/dropped_files.h"
@@ -58,13 +61,23 @@ std::wstring ExplorerCommand(const std::wstring& folder) {
   return L"explorer.exe \"" + target + L"\"";
 }
 
-std::wstring FatalText(const std::wstring& tempPath) {
-  return L"エラーが発生しました。処理を中止します。\r\n"
-         L"原因としては、以下のことが考えられます。\r\n\r\n"
-         L"・ドロップしたファイルが読めなかった。\r\n"
-         L"・出力先に書き込めなかった。\r\n"
-         L"・テンポラリファイル " +
-         tempPath + L" の読み書きができなかった。";
+// keptAs: where a failed replacement left the old output, when it could not be put back.
+std::wstring FatalText(const std::wstring& tempPath, const std::wstring& keptAs) {
+  std::wstring text = L"エラーが発生しました。処理を中止します。\r\n"
+                      L"原因としては、以下のことが考えられます。\r\n\r\n"
+                      L"・ドロップしたファイルが読めなかった。\r\n"
+                      L"・出力先に書き込めなかった。\r\n"
+                      L"・テンポラリファイル " +
+                      tempPath + L" の読み書きができなかった。";
+  if (!keptAs.empty()) text += L"\r\n\r\n上書き前のファイルは " + keptAs + L" として残っています。";
+  return text;
+}
+
+// Windows names one file by any letter case and either slash.
+std::wstring PathKey(const std::wstring& path) {
+  std::wstring key = path;
+  for (wchar_t& c : key) c = c == L'/' ? L'\\' : static_cast<wchar_t>(std::towupper(c));
+  return key;
 }
 
 }  // namespace
@@ -80,14 +93,19 @@ void Form1::ConvertDroppedFiles() {
   const std::wstring tempPath = TrimTrailingBackslash(tempFolder) + L"\\morven.tmp";
 
   // 0 is the folder list's folder; 1, and any other value a hand-edited settings file brings, is
-  // the first path's folder.
-  const std::wstring outputFolder = Chk1[0].Value() == 0 ? TrimTrailingBackslash(Dir1.Path())
-                                                         : FolderOf(DroppedFiles[0], services_);
+  // each source's own folder. Explorer opens the first path's.
+  const bool intoSourceFolder = Chk1[0].Value() != 0;
+  const std::wstring explorerFolder =
+      intoSourceFolder ? FolderOf(DroppedFiles[0], services_) : TrimTrailingBackslash(Dir1.Path());
 
   std::uint8_t index = 0;
   std::uint8_t fixedCount = 0;
   std::wstring errorLog;
   bool stopped = false;
+  // The outputs this run wrote: a second source of the same name never replaces one of them.
+  std::set<std::wstring> written;
+  // Set from the cut on: a temporary file the run wrote is removed even when it is hidden.
+  bool tempOurs = false;
 
   try {
     for (index = 0; index < DroppedCount; ++index) {
@@ -102,26 +120,38 @@ void Form1::ConvertDroppedFiles() {
       // Each path is checked and read in its own folder, so that paths from several folders
       // convert the files that were dropped.
       const std::wstring& path = DroppedFiles[index];
-      const core::SourceCheckResult check = core::SourceCheck(services_, path, FolderOf(path, services_));
+      const std::wstring sourceFolder = FolderOf(path, services_);
+      const core::SourceCheckResult check = core::SourceCheck(services_, path, sourceFolder);
+      const std::wstring outputName = OutputName(check.foundName, T2.Text());
+      const std::wstring outputPath =
+          (intoSourceFolder ? sourceFolder : explorerFolder) + L"\\" + outputName;
+      std::wstring refusal;
       if (check.kind != core::SourceKind::Convertible) {
-        const std::wstring message = Refusal(check);
-        if (Chk1[4].Value() != 0) forms::MsgBox(System(), message, forms::kMbIconExclamation);
-        errorLog += L"\r\n" + message;
+        refusal = Refusal(check);
+      } else if (written.count(PathKey(outputPath)) != 0) {
+        refusal = outputName + L" は、同じ名前のファイルを既に出力しています。";
+      }
+      if (!refusal.empty()) {
+        if (Chk1[4].Value() != 0) forms::MsgBox(System(), refusal, forms::kMbIconExclamation);
+        errorLog += L"\r\n" + refusal;
         continue;
       }
 
       progress_.SetStatus(Status(check.foundName + kConverting, index, DroppedCount));
+      tempOurs = true;
       core::CutComment(services_, check.sourcePath, tempPath, progress_);
-
-      const std::wstring outputName = OutputName(check.foundName, T2.Text());
-      const std::wstring outputPath = outputFolder + L"\\" + outputName;
+      // Held open, sharing reading only, until the copy: no other program changes the cut while
+      // the question waits.
+      std::unique_ptr<core::ByteSource> held = services_.OpenRead(tempPath);
 
       bool wanted = true;
       if (Chk1[1].Value() != 0) {
-        // Carry-on mode up to the copy: an output that is missing or can't be read brings no
-        // question, and a question that fails leaves the copy wanted.
-        const bool readable = CarryOn([&] { services_.OpenRead(outputPath); });
-        if (readable) {
+        // Carry-on mode up to the copy: a missing output (or a folder of that name) brings no
+        // question, and a question that fails leaves the copy wanted. The attributes are there
+        // whoever holds the file open, and in whatever share mode.
+        bool exists = false;
+        CarryOn([&] { exists = (services_.Attributes(outputPath) & core::kAttrDirectory) == 0; });
+        if (exists) {
           CarryOn([&] {
             wanted = forms::MsgBox(System(), outputName + L" は既に存在しています。\r\n上書きしてもよろしいですか？",
                                    kOverwriteStyle) != forms::kIdNo;
@@ -131,14 +161,17 @@ void Form1::ConvertDroppedFiles() {
 
       if (wanted) {
         services_.CopyFile(tempPath, outputPath);
+        written.insert(PathKey(outputPath));
         ++fixedCount;
       }
+      held.reset();
       services_.DeleteFile(tempPath);
+      tempOurs = false;
     }
 
     progress_.Unload();
 
-    if (Chk1[2].Value() != 0 && fixedCount > 0) services_.StartProgram(ExplorerCommand(outputFolder));
+    if (Chk1[2].Value() != 0 && fixedCount > 0) services_.StartProgram(ExplorerCommand(explorerFolder));
 
     if (Chk1[3].Value() != 0) {
       std::wstring text;
@@ -150,14 +183,18 @@ void Form1::ConvertDroppedFiles() {
       forms::MsgBox(System(), text + std::to_wstring(fixedCount) + L"個のファイルを修正しました。" + errorLog,
                     forms::kMbOk, kReportTitle);
     }
-  } catch (const Failure&) {
+  } catch (const Failure& failure) {
     // Unwinding has closed whatever the failing step held open, so the temporary file can go.
-    // A failure from here on is not handled.
-    if (!services_.FirstMatch(tempPath).empty() &&
-        (services_.Attributes(tempPath) & core::kAttrReadOnly) == 0) {
-      services_.DeleteFile(tempPath);
-    }
-    forms::MsgBox(System(), FatalText(tempPath), forms::kMbIconHand, kFatalTitle);
+    // Best effort: a file that another program holds, or a TMP that names a device, stays as it
+    // is, and the message comes all the same. A read-only file is never this run's.
+    CarryOn([&] {
+      const bool visible = !services_.FirstMatch(tempPath).empty();
+      const std::uint32_t attributes = services_.Attributes(tempPath);
+      if ((visible || tempOurs) && (attributes & (core::kAttrReadOnly | core::kAttrDirectory)) == 0) {
+        services_.DeleteFile(tempPath);
+      }
+    });
+    forms::MsgBox(System(), FatalText(tempPath, failure.OldKeptAs()), forms::kMbIconHand, kFatalTitle);
   }
   services_.Terminate();
 }

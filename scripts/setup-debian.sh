@@ -3,8 +3,9 @@
 # everything is there already.
 set -euo pipefail
 
-packages=(cmake make g++ mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-          wine wine64 wine32:i386 xvfb xauth googletest locales imagemagick x11-utils xdotool fonts-ipafont-gothic fonts-ipafont-mincho
+packages=(cmake make g++ clang libclang-rt-14-dev libfuzzer-14-dev mingw-w64 g++-mingw-w64-x86-64-posix
+          g++-mingw-w64-i686-posix wine wine64 wine32:i386 xvfb xauth googletest locales imagemagick x11-utils
+          xdotool fonts-ipafont-gothic fonts-ipafont-mincho
           python3-ezdxf assimp-utils librecad-data assimp-testmodels openscad-testing-data)
 
 # One query for all of them: a run of morven.sh asks every time.

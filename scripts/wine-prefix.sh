@@ -31,6 +31,16 @@ case "${1:-start}" in
       wineserver -w
       printf '%s\n' "$stamp" >"$WINEPREFIX/.morven-ready"
     fi
+    # Drive M: is a disk of 1 MiB, for the runs that fill the output folder's disk or TMP's. It
+    # needs a mount, so root (or sudo without a password); without it those runs are skipped.
+    small="$WINEPREFIX-smalldisk"
+    mkdir -p "$small"
+    if ! mountpoint -q "$small"; then
+      sudo=""
+      [ "$(id -u)" -eq 0 ] || sudo="sudo -n"
+      $sudo mount -t tmpfs -o size=1m,mode=0777 morven-smalldisk "$small" 2>/dev/null || true
+    fi
+    if mountpoint -q "$small"; then ln -sfn "$small" "$WINEPREFIX/dosdevices/m:"; else rm -f "$WINEPREFIX/dosdevices/m:"; fi
     setsid wineserver -p </dev/null >/dev/null 2>&1 &
     # The first program of a session starts Wine's services, which keep whatever output they
     # inherit open: start them here with nothing to inherit, or CTest waits on them for ever.
@@ -38,5 +48,11 @@ case "${1:-start}" in
     ;;
   stop)
     wineserver -k 2>/dev/null || true
+    small="$WINEPREFIX-smalldisk"
+    if mountpoint -q "$small"; then
+      sudo=""
+      [ "$(id -u)" -eq 0 ] || sudo="sudo -n"
+      $sudo umount "$small" 2>/dev/null || true
+    fi
     ;;
 esac

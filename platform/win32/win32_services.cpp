@@ -165,6 +165,22 @@ std::wstring FullPath(const std::wstring& path) {
   }
 }
 
+// A file created new in folder (which ends in a separator, or is empty) under a name of this
+// process's own, never one that exists: "~morven<process>-<n>" and extension. Its name goes to
+// name. Failures are named after to, the file being written.
+Handle CreateNewBeside(const std::wstring& folder, const wchar_t* extension, std::wstring& name,
+                       const std::wstring& to) {
+  for (unsigned attempt = 0;; ++attempt) {
+    name = LongPathForm(folder + L"~morven" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(attempt) +
+                        extension);
+    Handle file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (file) return file;
+    const DWORD error = GetLastError();
+    if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt >= 99) ThrowError(error, L"copy", to);
+  }
+}
+
 // The process's claims of instance names, each held until the process ends: whether another
 // process had claimed the name first.
 std::map<std::wstring, bool>& InstanceClaims() {
@@ -348,34 +364,25 @@ void Win32Services::CopyFile(const std::wstring& from, const std::wstring& to) {
   Handle source(OpenForReading(from));
   if (!source) ThrowLastError(kCopy, from);
 
-  // The neighbour: a new file in to's folder, so that the final step is a rename on one volume.
+  // The neighbour and the backup: new files in to's folder, so that the final step is a rename on
+  // one volume. Both names are reserved by creating them, so no file of the user's is ever taken.
   const std::wstring folder = to.substr(0, NameStart(to));
   std::wstring neighbour;
-  Handle output;
-  for (unsigned attempt = 0; !output; ++attempt) {
-    neighbour = LongPathForm(folder + L"~morven" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                             std::to_wstring(attempt) + L".tmp");
-    output = Handle(CreateFileW(neighbour.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!output) {
-      const DWORD error = GetLastError();
-      if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt >= 99) {
-        ThrowError(error, kCopy, to);
-      }
-    }
-  }
+  Handle output = CreateNewBeside(folder, L".tmp", neighbour, to);
 
-  // From here every failure removes the neighbour and leaves to as it was.
+  // From here every failure removes the neighbour (and an unused backup) and leaves to as it was.
   struct RemoveOnFailure {
     Handle& output;
     const std::wstring& path;
+    std::wstring backup;
     bool done = false;
     ~RemoveOnFailure() {
       if (done) return;
       output.Close();
       DeleteFileW(path.c_str());
+      if (!backup.empty()) DeleteFileW(backup.c_str());
     }
-  } cleanup{output, neighbour};
+  } cleanup{output, neighbour, {}};
 
   std::unique_ptr<char[]> block(new char[kCopyBlock]);
   for (;;) {
@@ -392,30 +399,41 @@ void Win32Services::CopyFile(const std::wstring& from, const std::wstring& to) {
   if (!output.Close()) ThrowLastError(kCopy, to);
   source.Close();
 
-  if (replacing) {
-    // With a backup name a failed replacement leaves the old output findable: without one,
-    // ERROR_UNABLE_TO_MOVE_REPLACEMENT means the old file is gone and the new one is ours to delete.
-    const std::wstring backup = neighbour.substr(0, neighbour.size() - 4) + L".old";
-    if (!ReplaceFileW(target.c_str(), neighbour.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                      nullptr)) {
-      const DWORD error = GetLastError();
-      // The old output was moved to the backup name and the new one could not take its place.
-      if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
-      ThrowError(error, kCopy, to);
-    }
-    cleanup.done = true;
-    DeleteFileW(backup.c_str());
-    // Windows keeps the replaced file's attributes; Wine drops them. Put back what was lost.
-    const DWORD now = GetFileAttributesW(target.c_str());
-    const DWORD lost = targetAttributes & kHiddenOrSystem & ~now;
-    if (now != INVALID_FILE_ATTRIBUTES && lost != 0) {
-      const DWORD settable = FILE_ATTRIBUTE_READONLY | kHiddenOrSystem | FILE_ATTRIBUTE_ARCHIVE |
-                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-      if (!SetFileAttributesW(target.c_str(), (now & settable) | lost)) ThrowLastError(kCopy, to);
-    }
-  } else {
+  if (!replacing) {
     if (!MoveFileExW(neighbour.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) ThrowLastError(kCopy, to);
     cleanup.done = true;
+    return;
+  }
+
+  // With a backup name a failed replacement leaves the old output findable: without one,
+  // ERROR_UNABLE_TO_MOVE_REPLACEMENT means the old file is gone and the new one is ours to delete.
+  std::wstring backup;
+  CreateNewBeside(folder, L".old", backup, to).Close();
+  cleanup.backup = backup;
+  if (!ReplaceFileW(target.c_str(), neighbour.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                    nullptr)) {
+    const DWORD error = GetLastError();
+    // The old output was moved to the backup name and the new one could not take its place: it
+    // goes back, and when even that fails it stays under the backup name, which the failure names.
+    // Any other error leaves both under their own names, and the reserved backup is removed.
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+      if (!MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        cleanup.backup.clear();
+        throw Failure(error, kCopy, to).KeepingOldAs(backup);
+      }
+    }
+    ThrowError(error, kCopy, to);
+  }
+  cleanup.done = true;
+  DeleteFileW(backup.c_str());
+  // Windows keeps the replaced file's attributes; Wine drops them. Put back what was lost. The
+  // new content is in place either way, so a refusal here is no failure of the copy.
+  const DWORD now = GetFileAttributesW(target.c_str());
+  const DWORD lost = targetAttributes & kHiddenOrSystem & ~now;
+  if (now != INVALID_FILE_ATTRIBUTES && lost != 0) {
+    const DWORD settable = FILE_ATTRIBUTE_READONLY | kHiddenOrSystem | FILE_ATTRIBUTE_ARCHIVE |
+                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    SetFileAttributesW(target.c_str(), (now & settable) | lost);
   }
 }
 

@@ -167,10 +167,23 @@ struct OpenCount {
   int peak = 0;
 };
 
+// Counts every operation and fails those a test armed. Shared with the open streams.
+struct Faults {
+  std::map<Operation, std::uint64_t> made;
+  std::map<std::pair<Operation, std::uint64_t>, std::uint32_t> armed;
+
+  void Count(Operation operation, const wchar_t* what, const std::wstring& path) {
+    const std::uint64_t n = ++made[operation];
+    auto it = armed.find({operation, n});
+    if (it != armed.end()) throw Failure(it->second, what, path);
+  }
+};
+
 class MemorySource : public core::ByteSource {
  public:
-  MemorySource(std::shared_ptr<FileData> data, std::shared_ptr<OpenCount> count)
-      : data_(std::move(data)), count_(std::move(count)) {
+  MemorySource(std::shared_ptr<FileData> data, std::shared_ptr<OpenCount> count, std::shared_ptr<Faults> faults,
+               std::wstring path)
+      : data_(std::move(data)), count_(std::move(count)), faults_(std::move(faults)), path_(std::move(path)) {
     ++data_->readers;
     count_->peak = std::max(count_->peak, ++count_->open);
   }
@@ -179,6 +192,7 @@ class MemorySource : public core::ByteSource {
     --count_->open;
   }
   std::size_t Read(char* buffer, std::size_t size) override {
+    faults_->Count(Operation::Read, L"read", path_);
     const std::uint64_t total = data_->Size();
     if (position_ >= total) return 0;
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, total - position_));
@@ -190,14 +204,20 @@ class MemorySource : public core::ByteSource {
  private:
   std::shared_ptr<FileData> data_;
   std::shared_ptr<OpenCount> count_;
+  std::shared_ptr<Faults> faults_;
+  std::wstring path_;
   std::uint64_t position_ = 0;
 };
 
 class MemorySink : public core::ByteSink {
  public:
-  MemorySink(std::shared_ptr<FileData> data, std::shared_ptr<OpenCount> count, std::wstring path,
-             std::optional<std::uint64_t> limit)
-      : data_(std::move(data)), count_(std::move(count)), path_(std::move(path)), limit_(limit) {
+  MemorySink(std::shared_ptr<FileData> data, std::shared_ptr<OpenCount> count, std::shared_ptr<Faults> faults,
+             std::wstring path, std::optional<std::uint64_t> limit)
+      : data_(std::move(data)),
+        count_(std::move(count)),
+        faults_(std::move(faults)),
+        path_(std::move(path)),
+        limit_(limit) {
     data_->writer = true;
     count_->peak = std::max(count_->peak, ++count_->open);
   }
@@ -210,6 +230,7 @@ class MemorySink : public core::ByteSink {
       ADD_FAILURE() << "a write after Close";
       return;
     }
+    faults_->Count(Operation::Write, L"write", path_);
     if (limit_ && data_->Size() + size > *limit_) {
       const std::uint64_t room = *limit_ > data_->Size() ? *limit_ - data_->Size() : 0;
       data_->Append(data, static_cast<std::size_t>(room));
@@ -222,6 +243,8 @@ class MemorySink : public core::ByteSink {
       ADD_FAILURE() << "a second Close";
       return;
     }
+    faults_->Count(Operation::Flush, L"flush", path_);
+    faults_->Count(Operation::Close, L"close", path_);
     closed_ = true;
     data_->writer = false;
   }
@@ -229,6 +252,7 @@ class MemorySink : public core::ByteSink {
  private:
   std::shared_ptr<FileData> data_;
   std::shared_ptr<OpenCount> count_;
+  std::shared_ptr<Faults> faults_;
   std::wstring path_;
   std::optional<std::uint64_t> limit_;
   bool closed_ = false;
@@ -321,6 +345,7 @@ struct MemoryMachine::Impl {
   std::set<std::wstring> tailOnly;  // folded full paths
   std::map<std::wstring, std::uint64_t> writeLimits;  // folded full paths; L"" for every file
   std::shared_ptr<OpenCount> openCount = std::make_shared<OpenCount>();
+  std::shared_ptr<Faults> faults = std::make_shared<Faults>();
   Converter toCp932{"CP932", "UTF-32LE"};
   Converter fromCp932{"UTF-32LE", "CP932"};
 
@@ -587,6 +612,28 @@ void MemoryMachine::FailWritesAfter(const std::wstring& path, std::uint64_t byte
   }
 }
 
+const char* NameOf(Operation operation) {
+  switch (operation) {
+    case Operation::Open: return "open";
+    case Operation::Read: return "read";
+    case Operation::Write: return "write";
+    case Operation::Flush: return "flush";
+    case Operation::Close: return "close";
+    case Operation::Rename: return "rename";
+    case Operation::Delete: return "delete";
+  }
+  return "?";
+}
+
+void MemoryMachine::FailOperation(Operation operation, std::uint64_t n, std::uint32_t error) {
+  impl_->faults->armed[{operation, n}] = error;
+}
+
+std::uint64_t MemoryMachine::Operations(Operation operation) const {
+  auto it = impl_->faults->made.find(operation);
+  return it == impl_->faults->made.end() ? 0 : it->second;
+}
+
 void MemoryMachine::FailStartProgram(bool fail) { impl_->failStart = fail; }
 
 void MemoryMachine::SetEnvironment(const std::wstring& name, const std::wstring& value) {
@@ -691,7 +738,8 @@ std::unique_ptr<core::ByteSource> MemoryMachine::OpenRead(const std::wstring& pa
   if (node.folder) throw Failure(kErrorAccessDenied, kOperation, path);
   if (impl_->locked.count(impl_->Key(r)) != 0 || node.data->writer)
     throw Failure(kErrorSharingViolation, kOperation, path);
-  return std::make_unique<MemorySource>(node.data, impl_->openCount);
+  impl_->faults->Count(Operation::Open, kOperation, path);
+  return std::make_unique<MemorySource>(node.data, impl_->openCount, impl_->faults, path);
 }
 
 std::unique_ptr<core::ByteSink> MemoryMachine::OpenWrite(const std::wstring& path) {
@@ -704,6 +752,7 @@ std::unique_ptr<core::ByteSink> MemoryMachine::OpenWrite(const std::wstring& pat
   if (node == nullptr) {
     if (f.error != kErrorFileNotFound) throw Failure(f.error, kOperation, path);
     if (r.trailingBackslash) throw Failure(kErrorInvalidName, kOperation, path);
+    impl_->faults->Count(Operation::Open, kOperation, path);
     auto made = std::make_unique<Node>();
     made->name = r.names.back();
     node = made.get();
@@ -711,11 +760,12 @@ std::unique_ptr<core::ByteSink> MemoryMachine::OpenWrite(const std::wstring& pat
   } else {
     if (node->folder || (node->attributes & kAttrReadOnly) != 0) throw Failure(kErrorAccessDenied, kOperation, path);
     if (impl_->locked.count(key) != 0 || impl_->IsOpen(*node)) throw Failure(kErrorSharingViolation, kOperation, path);
+    impl_->faults->Count(Operation::Open, kOperation, path);
   }
   // Emptied at once: a reader of the old content, were there one, keeps it.
   node->data = std::make_shared<FileData>();
   if (impl_->tailOnly.count(key) != 0) node->data->kind = FileData::Kind::Tail;
-  return std::make_unique<MemorySink>(node->data, impl_->openCount, path, impl_->LimitFor(key));
+  return std::make_unique<MemorySink>(node->data, impl_->openCount, impl_->faults, path, impl_->LimitFor(key));
 }
 
 double MemoryMachine::Random() {
@@ -757,10 +807,18 @@ void MemoryMachine::CopyFile(const std::wstring& from, const std::wstring& to) {
     if (impl_->locked.count(key) != 0 || impl_->IsOpen(*f.node) || f.node == &in)
       throw Failure(kErrorSharingViolation, kOperation, to);
   }
-  // The copy is written in full beside the target before it replaces it: a full disk leaves the
-  // target as it was.
+  // The copy is written in full beside the target before it replaces it: a full disk, or any
+  // failing step before the rename, leaves the target as it was.
+  Faults& faults = *impl_->faults;
+  faults.Count(Operation::Open, kOperation, from);
+  faults.Count(Operation::Open, kOperation, to);
+  faults.Count(Operation::Read, kOperation, from);
+  if (in.data->Size() != 0) faults.Count(Operation::Write, kOperation, to);
   if (auto limit = impl_->LimitFor(key); limit && in.data->Size() > *limit)
     throw Failure(kErrorDiskFull, kOperation, to);
+  // Only a replacement is flushed before its rename, as on Win32.
+  if (f.node != nullptr) faults.Count(Operation::Flush, kOperation, to);
+  faults.Count(Operation::Close, kOperation, to);
 
   std::shared_ptr<FileData> copy;
   if (impl_->tailOnly.count(key) != 0 || in.data->kind == FileData::Kind::Tail) {
@@ -773,14 +831,36 @@ void MemoryMachine::CopyFile(const std::wstring& from, const std::wstring& to) {
     copy->fill = in.data->fill;
   }
   if (f.node == nullptr) {
+    faults.Count(Operation::Rename, kOperation, to);
     // A new file is made with no attributes, whatever the source's.
     auto made = std::make_unique<Node>();
     made->name = target.names.back();
     made->data = std::move(copy);
     f.parent->children[Folded(made->name)] = std::move(made);
-  } else {
-    f.node->data = std::move(copy);
+    return;
   }
+  // The replacement: the backup name is reserved, the old file renamed to it, the new one renamed
+  // in. When the second rename fails the old file is renamed back; when that fails too it stays
+  // under the backup name, which the failure names. The backup's removal is not checked.
+  const std::wstring backupName = L"~morven-0.old";
+  faults.Count(Operation::Open, kOperation, to);
+  faults.Count(Operation::Rename, kOperation, to);
+  try {
+    faults.Count(Operation::Rename, kOperation, to);
+  } catch (Failure& failure) {
+    try {
+      faults.Count(Operation::Rename, kOperation, to);
+    } catch (const Failure&) {
+      std::unique_ptr<Node> old = std::move(f.parent->children[Folded(f.node->name)]);
+      f.parent->children.erase(Folded(old->name));
+      old->name = backupName;
+      f.parent->children[Folded(backupName)] = std::move(old);
+      std::wstring folder = to.substr(0, to.find_last_of(L"\\/") + 1);
+      failure.KeepingOldAs(folder + backupName);
+    }
+    throw;
+  }
+  f.node->data = std::move(copy);
 }
 
 void MemoryMachine::DeleteFile(const std::wstring& path) {
@@ -791,6 +871,7 @@ void MemoryMachine::DeleteFile(const std::wstring& path) {
     throw Failure(kErrorAccessDenied, kOperation, path);
   if (impl_->locked.count(impl_->Key(r)) != 0 || impl_->IsOpen(node))
     throw Failure(kErrorSharingViolation, kOperation, path);
+  impl_->faults->Count(Operation::Delete, kOperation, path);
   impl_->Find(r).parent->children.erase(Folded(r.names.back()));
 }
 

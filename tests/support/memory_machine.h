@@ -24,6 +24,15 @@ namespace morven::test {
 // Thrown by Terminate(). Derives from nothing the program catches.
 struct ProcessTerminated {};
 
+// The file operations that a test can make fail, as the Win32 services make them: a copy is an
+// open of its source and of a new neighbour, a read, a write, a close and a rename; a replacement
+// also flushes before it reserves a backup, renames the old file to it and the new one in. A
+// sink's Close is a flush and a close.
+enum class Operation { Open, Read, Write, Flush, Close, Rename, Delete };
+inline constexpr Operation kAllOperations[] = {Operation::Open,  Operation::Read,   Operation::Write, Operation::Flush,
+                                               Operation::Close, Operation::Rename, Operation::Delete};
+const char* NameOf(Operation operation);
+
 class MemoryMachine : public platform::Services {
  public:
   // A machine with the ready drive c: holding the folder C:\MORVEN, which is the program folder
@@ -54,6 +63,9 @@ class MemoryMachine : public platform::Services {
   void Lock(const std::wstring& path, bool locked = true);
   // Writes to path fail with a full disk once it holds bytes bytes. An empty path: every file.
   void FailWritesAfter(const std::wstring& path, std::uint64_t bytes);
+  // The n-th operation of that kind from the machine's creation (1 the first) fails with error;
+  // several faults can be armed at once.
+  void FailOperation(Operation operation, std::uint64_t n, std::uint32_t error);
   // StartProgram fails.
   void FailStartProgram(bool fail = true);
   void SetEnvironment(const std::wstring& name, const std::wstring& value);
@@ -75,6 +87,8 @@ class MemoryMachine : public platform::Services {
   std::uint32_t AttributesOf(const std::wstring& path) const;
   // Every file and folder, as "C:\A\B.DXF", sorted.
   std::vector<std::wstring> List() const;
+  // How many operations of that kind were made (failed ones included).
+  std::uint64_t Operations(Operation operation) const;
   int OpenFiles() const;      // readers and writers not yet destroyed
   int MostOpenFiles() const;  // the most that were open at once
   const std::vector<std::wstring>& StartedPrograms() const;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "batch/program.h"
+#include "core/failure.h"
 #include "core/file_access.h"
 #include "settings/form1.h"
 #include "tests/support/memory_machine.h"
@@ -357,6 +358,7 @@ TEST(Driver, OverwriteQuestion) {
       {"accepted", 1, L"(修正)", true, forms::kIdYes, true},
       {"no output yet", 1, L"(修正)", false, 0, true},
       {"not asked", 0, L"(修正)", true, 0, true},
+      {"held open by another program: asked", 1, L"(修正)", true, forms::kIdNo, false},
       {"grayed asks", 2, L"(修正)", true, forms::kIdNo, false},
       {"empty suffix replaces the source on Yes", 1, L"", true, forms::kIdYes, true},
       {"empty suffix keeps the source on No", 1, L"", true, forms::kIdNo, false},
@@ -369,6 +371,7 @@ TEST(Driver, OverwriteQuestion) {
     b.machine.AddFile(L"C:\\DATA\\A.DXF", kModellerDxf);
     const std::string old = c.suffix.empty() ? kModellerDxf : "old output";
     if (c.exists) b.machine.AddFile(output, old);
+    if (std::string(c.what).find("held open") != std::string::npos) b.machine.Lock(output);
     if (c.answer) b.system.Answer(c.answer);
     b.system.Answer(forms::kIdOk);
 
@@ -466,6 +469,46 @@ TEST(Driver, OutputFolderAndExplorer) {
   }
 }
 
+// While the question waits, the cut stays as it was written, and the folder it goes to may vanish.
+TEST(Driver, WhileTheQuestionWaits) {
+  {
+    SCOPED_TRACE("another program tries to change the temporary file");
+    Batch b;
+    b.machine.AddFile(L"C:\\DATA\\A.DXF", kModellerDxf);
+    b.machine.AddFile(L"C:\\DATA\\A(修正).DXF", "old");
+    std::uint32_t refused = 0;
+    b.system.answerer = [&](const ShownMessage& m) {
+      try {
+        if (m.style == 52) b.machine.OpenWrite(kDefaultTemp);
+      } catch (const Failure& failure) {
+        refused = failure.Number();
+      }
+      return m.style == 52 ? forms::kIdYes : forms::kIdOk;
+    };
+    b.Drop(L"C:\\DATA\\A.DXF");
+    EXPECT_EQ(refused, kErrorSharingViolation);
+    EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\A(修正).DXF"), kCutDxf);
+    EXPECT_FALSE(b.machine.Exists(kDefaultTemp));
+  }
+  {
+    SCOPED_TRACE("the output folder is removed");
+    Batch b;
+    b.machine.AddFile(L"C:\\DATA\\A.DXF", kModellerDxf);
+    b.machine.AddFile(L"C:\\OUT\\A(修正).DXF", "old");
+    b.system.answerer = [&](const ShownMessage& m) {
+      if (m.style == 52) b.machine.Remove(L"C:\\OUT");
+      return m.style == 52 ? forms::kIdYes : forms::kIdOk;
+    };
+    b.Drop(L"C:\\DATA\\A.DXF", [](Form1& f) {
+      f.Dir1.SetPath(L"C:\\OUT");
+      f.Chk1[0].SetValue(0);
+    });
+    EXPECT_EQ(b.Shown(), (std::vector<Box>{Question(L"A(修正).DXF"), Fatal(kDefaultTemp)}));
+    EXPECT_FALSE(b.machine.Exists(kDefaultTemp));
+    EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\A.DXF"), kModellerDxf);
+  }
+}
+
 TEST(Driver, ExplorerNotStartedWhenEveryOverwriteWasDeclined) {
   Batch b;
   b.machine.AddFile(L"C:\\DATA\\A.DXF", kModellerDxf);
@@ -477,19 +520,73 @@ TEST(Driver, ExplorerNotStartedWhenEveryOverwriteWasDeclined) {
   EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\A(修正).DXF"), "old");
 }
 
-// Paths from two folders: each is read where it was dropped; the outputs go to the first path's
-// folder.
-TEST(Driver, EachPathIsReadFromItsOwnFolder) {
-  Batch b;
-  b.machine.AddFile(L"C:\\DATA\\A.DXF", kModellerDxf);
-  b.machine.AddFile(L"C:\\DATA\\B.DXF", kForeignDxf);
-  b.machine.AddFile(L"C:\\OTHER\\B.DXF", kOtherModellerDxf);
+// Paths from two folders, as Explorer's search results drop them: each is read where it was dropped.
+// Into the source folders each output goes beside its own source; into one output folder the
+// second output of a name is refused, so no output replaces another of the same run.
+TEST(Driver, TwoSourcesNeverGoToOneOutput) {
+  const std::wstring refused = L"B(修正).DXF は、同じ名前のファイルを既に出力しています。";
+  struct Case {
+    const char* what;
+    std::wstring commandLine;
+    int sourceFolder;  // Chk1(0)
+    int immediate;     // Chk1(4)
+    int ask;           // Chk1(1)
+    std::wstring suffix;
+    std::vector<std::pair<std::wstring, std::string>> outputs;
+    std::vector<Box> shown;
+  };
+  const std::wstring two = L"C:\\DATA\\B.DXF C:\\OTHER\\B.DXF";
+  const Case cases[] = {
+      {"beside each source", two, 1, 0, 1, L"(修正)",
+       {{L"C:\\DATA\\B(修正).DXF", kCutDxf}, {L"C:\\OTHER\\B(修正).DXF", kOtherCutDxf}},
+       {Report(L"2個のファイルを修正しました。")}},
+      {"a forward slash separates too", L"C:/DATA/B.DXF Z:/OTHER/B.DXF", 1, 0, 1, L"(修正)",
+       {{L"C:\\DATA\\B(修正).DXF", kCutDxf}, {L"Z:\\OTHER\\B(修正).DXF", kOtherCutDxf}},
+       {Report(L"2個のファイルを修正しました。")}},
+      {"empty suffix: each source replaced by its own cut", two, 1, 0, 1, L"",
+       {{L"C:\\DATA\\B.DXF", kCutDxf}, {L"C:\\OTHER\\B.DXF", kOtherCutDxf}},
+       {Question(L"B.DXF"), Question(L"B.DXF"), Report(L"2個のファイルを修正しました。")}},
+      {"one output folder: the second refused and logged", two, 0, 0, 1, L"(修正)",
+       {{L"C:\\OUT\\B(修正).DXF", kCutDxf}, {L"C:\\OTHER\\B(修正).DXF", ""}},
+       {Report(L"2個のうち 1個のファイルを修正しました。\r\n\r\nｴﾗｰﾛｸﾞ :\r\n" + refused)}},
+      {"one output folder, no question: still refused", two, 0, 0, 0, L"(修正)",
+       {{L"C:\\OUT\\B(修正).DXF", kCutDxf}},
+       {Report(L"2個のうち 1個のファイルを修正しました。\r\n\r\nｴﾗｰﾛｸﾞ :\r\n" + refused)}},
+      {"one output folder: shown at once when asked", two, 0, 1, 1, L"(修正)",
+       {{L"C:\\OUT\\B(修正).DXF", kCutDxf}},
+       {Notice(refused), Report(L"2個のうち 1個のファイルを修正しました。\r\n\r\nｴﾗｰﾛｸﾞ :\r\n" + refused)}},
+      {"names that differ only in letter case are one output", L"C:\\DATA\\B.DXF C:\\THIRD\\b.dxf", 0, 0, 1,
+       L"(修正)", {{L"C:\\OUT\\B(修正).DXF", kCutDxf}},
+       {Report(L"2個のうち 1個のファイルを修正しました。\r\n\r\nｴﾗｰﾛｸﾞ :\r\nb(修正).dxf は、同じ名前のファイルを既に出力しています。")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Batch b;
+    b.machine.AddFile(L"C:\\DATA\\B.DXF", kModellerDxf);
+    b.machine.AddFile(L"C:\\OTHER\\B.DXF", kOtherModellerDxf);
+    b.machine.AddFile(L"Z:\\OTHER\\B.DXF", kOtherModellerDxf);
+    b.machine.AddFile(L"C:\\THIRD\\b.dxf", kOtherModellerDxf);
+    b.machine.AddFolder(L"C:\\OUT");
 
-  b.Drop(L"C:\\DATA\\A.DXF C:\\OTHER\\B.DXF");
+    b.Drop(c.commandLine, [&](Form1& f) {
+      f.Dir1.SetPath(L"C:\\OUT");
+      f.Chk1[0].SetValue(c.sourceFolder);
+      f.Chk1[1].SetValue(c.ask);
+      f.Chk1[2].SetValue(1);
+      f.Chk1[4].SetValue(c.immediate);
+      f.T2.SetText(c.suffix);
+    });
 
-  EXPECT_EQ(b.Shown(), std::vector<Box>{Report(L"2個のファイルを修正しました。")});
-  EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\B(修正).DXF"), kOtherCutDxf);
-  EXPECT_FALSE(b.machine.Exists(L"C:\\OTHER\\B(修正).DXF"));
+    EXPECT_EQ(b.Shown(), c.shown);
+    for (const auto& [path, contents] : c.outputs) {
+      EXPECT_EQ(b.machine.Contents(path), contents) << testing::PrintToString(path);
+    }
+    // Explorer opens the first path's folder, or the output folder.
+    const std::wstring first = c.commandLine.rfind(L"C:/", 0) == 0 ? L"C:/DATA" : L"C:\\DATA";
+    EXPECT_EQ(b.machine.StartedPrograms(),
+              std::vector<std::wstring>{L"explorer.exe \"" + (c.sourceFolder ? first : L"C:\\OUT") + L"\""});
+    EXPECT_FALSE(b.machine.Exists(kDefaultTemp));
+  }
 }
 
 TEST(Driver, BareFirstNameLiesInTheCurrentFolder) {
@@ -555,12 +652,44 @@ TEST(Driver, FailureEndsTheRunRemovingTheTemporaryFile) {
       {"output read-only, not asked", ab,
        [](M m) { m.AddFile(L"C:\\DATA\\B(修正).DXF", "old", core::kAttrReadOnly); },
        [](M, Form1& f) { f.Chk1[1].SetValue(0); }, 1, false, t, ""},
-      {"output locked: no question, the copy fails", ab,
+      {"output held by another program: asked, then the copy fails", ab,
        [](M m) {
          m.AddFile(L"C:\\DATA\\B(修正).DXF", "old");
          m.Lock(L"C:\\DATA\\B(修正).DXF");
        },
-       {}, 1, false, t, ""},
+       {}, 1, true, t, ""},
+      // The clean-up does what it can and the message comes all the same.
+      {"stale temporary file held by another program", ab,
+       [](M m) {
+         m.AddFile(kDefaultTemp, "stale");
+         m.Lock(kDefaultTemp);
+       },
+       {}, 0, false, t, "stale"},
+      {"TMP names a device", ab, [](M m) { m.SetEnvironment(L"TMP", L"\\\\.\\NUL"); }, {}, 0, false,
+       L"\\\\.\\NUL\\morven.tmp", ""},
+      {"TMP longer than 260 characters, missing", ab,
+       [](M m) { m.SetEnvironment(L"TMP", L"C:\\" + std::wstring(300, L'T')); }, {}, 0, false,
+       L"C:\\" + std::wstring(300, L'T') + L"\\morven.tmp", ""},
+      {"TMP with quotes", ab, [](M m) { m.SetEnvironment(L"TMP", L"\"C:\\TMP\""); }, {}, 0, false,
+       L"\"C:\\TMP\"\\morven.tmp", ""},
+      {"TMP is a file", ab, [](M m) { m.AddFile(L"C:\\TMPFILE", "a file"); m.SetEnvironment(L"TMP", L"C:\\TMPFILE"); },
+       {}, 0, false, L"C:\\TMPFILE\\morven.tmp", ""},
+      {"output folder is a file", ab, [](M) {},
+       [](M m, Form1& f) {
+         f.Dir1.SetPath(L"C:\\OUT");
+         f.Chk1[0].SetValue(0);
+         static_cast<ScriptedSystem&>(f.System()).AtYield(1, [&m] {
+           m.Remove(L"C:\\OUT");
+           m.AddFile(L"C:\\OUT", "a file");
+         });
+       },
+       0, false, t, ""},
+      {"hidden temporary file written by the run", ab,
+       [](M m) {
+         m.AddFile(kDefaultTemp, "stale", core::kAttrHidden);
+         m.AddFile(L"C:\\DATA\\A(修正).DXF", "old", core::kAttrReadOnly);
+       },
+       [](M, Form1& f) { f.Chk1[1].SetValue(0); }, 0, false, t, ""},
       {"output folder gone", ab, [](M) {},
        [](M m, Form1& f) {
          f.Dir1.SetPath(L"C:\\OUT");
@@ -584,6 +713,7 @@ TEST(Driver, FailureEndsTheRunRemovingTheTemporaryFile) {
       if (m.style == forms::kMbIconHand) openAtFatal = b.machine.OpenFiles();
       return m.style == 52 ? forms::kIdYes : forms::kIdOk;
     };
+    const std::string oldA = b.machine.Contents(L"C:\\DATA\\A(修正).DXF");
     const std::string oldB = b.machine.Contents(L"C:\\DATA\\B(修正).DXF");
 
     b.Drop(c.commandLine, [&](Form1& f) {
@@ -602,7 +732,8 @@ TEST(Driver, FailureEndsTheRunRemovingTheTemporaryFile) {
     if (c.written >= 1) {
       EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\A(修正).DXF"), kCutDxf);
     } else {
-      EXPECT_FALSE(b.machine.Exists(L"C:\\DATA\\A(修正).DXF"));
+      EXPECT_EQ(b.machine.Exists(L"C:\\DATA\\A(修正).DXF"), !oldA.empty());
+      EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\A(修正).DXF"), oldA);
     }
     // Earlier outputs stay, the failing one keeps what it held.
     EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\B(修正).DXF"), c.written >= 2 ? kCutDxf : oldB);

@@ -201,6 +201,43 @@ TEST_F(MemoryMachineTest, CopyReplacesTheContentAndKeepsTheTargetsAttributes) {
   EXPECT_FALSE(m.Exists(L"C:\\DATA\\NEWER.DXF")) << "no half-written file is left";
 }
 
+// The fault tier's hook: operations are counted by kind, and the armed one fails with its error
+// while the others (and a later one of the same kind) go through. A failed copy changes nothing.
+TEST_F(MemoryMachineTest, TheNthOperationOfAKindFails) {
+  using test::Operation;
+  m.FailOperation(Operation::Write, 2, kErrorDiskFull);
+  m.FailOperation(Operation::Rename, 3, kErrorAccessDenied);
+  m.FailOperation(Operation::Delete, 1, kErrorSharingViolation);
+  auto sink = m.OpenWrite(L"C:\\DATA\\OUT.TXT");
+  sink->Write("ab", 2);
+  EXPECT_EQ(ErrorOf([&] { sink->Write("cd", 2); }), kErrorDiskFull);
+  sink->Write("ef", 2);
+  sink->Close();
+  sink.reset();
+  EXPECT_EQ(m.Contents(L"C:\\DATA\\OUT.TXT"), "abef");
+  EXPECT_EQ(m.Operations(Operation::Write), 3u);
+  EXPECT_EQ(m.Operations(Operation::Flush), 1u);
+  EXPECT_EQ(m.Operations(Operation::Close), 1u);
+
+  // A new target: one rename. A replacement: the old file renamed aside, the new one renamed in;
+  // the second rename fails, the old file is renamed back.
+  m.CopyFile(L"C:\\DATA\\A.TXT", L"C:\\DATA\\NEW.TXT");
+  EXPECT_EQ(ErrorOf([&] { m.CopyFile(L"C:\\DATA\\A.TXT", L"C:\\DATA\\OUT.TXT"); }), kErrorAccessDenied);
+  EXPECT_EQ(m.Contents(L"C:\\DATA\\OUT.TXT"), "abef");
+  EXPECT_EQ(m.Operations(Operation::Rename), 4u);
+
+  EXPECT_EQ(ErrorOf([&] { m.DeleteFile(L"C:\\DATA\\NEW.TXT"); }), kErrorSharingViolation);
+  EXPECT_TRUE(m.Exists(L"C:\\DATA\\NEW.TXT"));
+  m.DeleteFile(L"C:\\DATA\\NEW.TXT");
+  EXPECT_FALSE(m.Exists(L"C:\\DATA\\NEW.TXT"));
+
+  m.FailOperation(Operation::Read, m.Operations(Operation::Read) + 1, kErrorNotReady);
+  auto source = m.OpenRead(L"C:\\DATA\\A.TXT");
+  char byte;
+  EXPECT_EQ(ErrorOf([&] { source->Read(&byte, 1); }), kErrorNotReady);
+  EXPECT_EQ(source->Read(&byte, 1), 1u);
+}
+
 TEST_F(MemoryMachineTest, FilesOverFourGibibytesCostNoMemory) {
   constexpr std::uint64_t kSize = (5ull << 30) + 3;
   const auto fill = [](std::uint64_t offset, char* buffer, std::size_t count) {

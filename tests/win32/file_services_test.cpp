@@ -1,5 +1,6 @@
 // The file services on real files: attributes, the first-match lookup, sequential files, the
 // safe copy and deletion, with hidden, system, read-only, locked and Japanese-named files.
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -194,6 +195,36 @@ TEST_F(FileServices, CopyReplacesTheWholeTargetAndKeepsItsAttributes) {
   EXPECT_EQ(Entries(dir_), (std::vector<std::wstring>{L"MODEL(修正).DXF", L"NEW(修正).DXF", L"morven.tmp"}));
 }
 
+// The neighbour and the backup are reserved names: a user's file that happens to bear one is
+// neither replaced nor removed. A forward slash splits the path as a backslash does.
+TEST_F(FileServices, CopyTakesNoFileOfTheUsersAndSplitsAtEitherSlash) {
+  Win32Services services;
+  const std::wstring own = L"~morven" + std::to_wstring(GetCurrentProcessId());
+  const std::vector<std::wstring> users = {own + L"-0.old", own + L"-0.tmp", own + L"-1.old"};
+  for (const auto& name : users) WriteRaw(At(name), "the user's " + std::string(name.begin(), name.end()));
+  WriteRaw(At(L"morven.tmp"), Pattern(3000));
+  WriteRaw(At(L"out.dxf"), "old output");
+  MakeFolder(At(L"sub"));
+  WriteRaw(At(L"sub\\out.dxf"), "old output");
+
+  services.CopyFile(At(L"morven.tmp"), At(L"out.dxf"));
+  std::wstring slashed = At(L"sub/out.dxf");
+  services.CopyFile(At(L"morven.tmp"), slashed);
+  services.CopyFile(At(L"morven.tmp"), At(L"sub/new.dxf"));
+
+  EXPECT_EQ(ReadRaw(At(L"out.dxf")), Pattern(3000));
+  EXPECT_EQ(ReadRaw(At(L"sub\\out.dxf")), Pattern(3000));
+  EXPECT_EQ(ReadRaw(At(L"sub\\new.dxf")), Pattern(3000));
+  for (const auto& name : users) EXPECT_EQ(ReadRaw(At(name)), "the user's " + std::string(name.begin(), name.end()));
+  std::vector<std::wstring> expected = users;
+  expected.insert(expected.end(), {L"morven.tmp", L"out.dxf", L"sub"});
+  std::sort(expected.begin(), expected.end());
+  auto entries = Entries(dir_);
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, expected);
+  EXPECT_EQ(Entries(At(L"sub")), (std::vector<std::wstring>{L"new.dxf", L"out.dxf"}));
+}
+
 TEST_F(FileServices, RefusedCopyLeavesTargetAndFolderAsTheyWere) {
   struct Case {
     const char* what;
@@ -224,6 +255,8 @@ TEST_F(FileServices, RefusedCopyLeavesTargetAndFolderAsTheyWere) {
       {"target folder missing", [](FileServices&) { return nullptr; }, L"morven.tmp", L"no folder\\out.dxf",
        kErrorPathNotFound},
       {"source missing", [](FileServices&) { return nullptr; }, L"missing.tmp", L"out.dxf", kErrorFileNotFound},
+      {"target folder is a file", [](FileServices&) { return nullptr; }, L"morven.tmp", L"out.dxf\\x.dxf",
+       kErrorPathNotFound},
   };
   Win32Services services;
   for (const Case& c : cases) {

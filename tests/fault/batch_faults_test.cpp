@@ -1,0 +1,249 @@
+// The fault-injection tier: a whole batch run once for every file operation it makes, with that
+// one operation failing, and a settings save likewise. Whatever fails, no file is lost: the sources are unchanged, no output is
+// left truncated or partial, no temporary file remains, the outputs written before stay, and the
+// designed message is shown.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "batch/program.h"
+#include "core/failure.h"
+#include "settings/form1.h"
+#include "tests/support/memory_machine.h"
+#include "tests/support/scripted_system.h"
+
+namespace morven {
+namespace {
+
+using test::MemoryMachine;
+using test::Operation;
+using test::ProcessTerminated;
+using test::ScriptedSystem;
+using test::ShownMessage;
+
+const std::string kModellerDxf =
+    "  0\r\nSECTION\r\n  2\r\nHEADER\r\n999\r\nCreated using Rokkaku-Daioh Ver.5.0\r\n"
+    "  9\r\n$ACADVER\r\n  0\r\nEOF\r\n";
+const std::string kOldOutput = "the output of an earlier run";
+const std::wstring kTemp = L"C:\\MORVEN\\morven.tmp";
+const std::wstring kSourceA = L"C:\\DATA\\A.DXF";
+const std::wstring kSourceB = L"C:\\DATA\\B.DXF";
+const std::wstring kOutputA = L"C:\\DATA\\A(修正).DXF";
+const std::wstring kOutputB = L"C:\\DATA\\B(修正).DXF";
+
+std::wstring FatalText(const std::wstring& keptAs = {}) {
+  std::wstring text =
+      L"エラーが発生しました。処理を中止します。\r\n原因としては、以下のことが考えられます。\r\n\r\n"
+      L"・ドロップしたファイルが読めなかった。\r\n・出力先に書き込めなかった。\r\n・テンポラリファイル " +
+      kTemp + L" の読み書きができなかった。";
+  if (!keptAs.empty()) text += L"\r\n\r\n上書き前のファイルは " + keptAs + L" として残っています。";
+  return text;
+}
+
+// The error each kind of operation fails with: what a full disk, a pulled drive or another
+// program brings.
+std::uint32_t ErrorFor(Operation operation) {
+  switch (operation) {
+    case Operation::Open: return kErrorSharingViolation;
+    case Operation::Read: return kErrorNotReady;
+    case Operation::Write:
+    case Operation::Flush: return kErrorDiskFull;
+    case Operation::Close:
+    case Operation::Rename: return kErrorAccessDenied;
+    case Operation::Delete: return kErrorSharingViolation;
+  }
+  return kErrorAccessDenied;
+}
+
+// Three dropped paths with the default settings: A is new, a text file is refused, B replaces the
+// output of an earlier run after the question.
+struct BatchRun {
+  MemoryMachine machine;
+  ScriptedSystem system;
+  int openAtFatal = -1;
+  std::vector<std::wstring> before;
+
+  BatchRun() {
+    machine.AddFile(kSourceA, kModellerDxf);
+    machine.AddFile(L"C:\\DATA\\notes.txt", "text");
+    machine.AddFile(kSourceB, kModellerDxf + "  0\r\nENDSEC\r\n");
+    machine.AddFile(kOutputB, kOldOutput);
+    machine.AddFile(L"C:\\MORVEN\\MORVEN.INI",
+                    machine.ToCodePage932(L"[MORVEN]\r\n2,1,1,0,1,0,\"(修正)\",\"C:\\MORVEN\"\r\n"));
+    machine.SetCommandLine(L"C:\\DATA\\A.DXF C:\\DATA\\notes.txt C:\\DATA\\B.DXF");
+    system.answerer = [this](const ShownMessage& m) {
+      if (m.style == forms::kMbIconHand) openAtFatal = machine.OpenFiles();
+      return (m.style & 0xF) == forms::kMbYesNo ? forms::kIdYes : forms::kIdOk;
+    };
+    before = machine.List();
+  }
+
+  void Go() {
+    EXPECT_THROW(RunProgram(machine, system), ProcessTerminated);
+    EXPECT_EQ(machine.TerminateCalls(), 1);
+  }
+};
+
+TEST(BatchFaults, NoFileIsLostWhicheverOperationFails) {
+  // The clean run: how many operations of each kind it makes, how many start-up made before the
+  // batch began (reading the settings file: a failure there is a first run, not a batch), and how
+  // many had been made when A's output was in place.
+  BatchRun clean;
+  std::map<Operation, std::uint64_t> atStart, atFirstOutput;
+  struct Watch {
+    BatchRun* run;
+    std::map<Operation, std::uint64_t>* start;
+    std::map<Operation, std::uint64_t>* firstOutput;
+    void operator()() const {
+      auto* at = start->empty() ? start : firstOutput->empty() && run->machine.Exists(kOutputA) ? firstOutput : nullptr;
+      if (at != nullptr) {
+        for (Operation op : test::kAllOperations) (*at)[op] = run->machine.Operations(op);
+      }
+      run->system.AtYield(1, *this);
+    }
+  };
+  clean.system.AtYield(1, Watch{&clean, &atStart, &atFirstOutput});
+  clean.Go();
+  ASSERT_EQ(clean.system.Messages().back().text, L"3個のうち 2個のファイルを修正しました。\r\n\r\nｴﾗｰﾛｸﾞ :\r\nnotes.txt は DXF ではありません。");
+  // The whole outputs, as the cut makes them.
+  const std::string cutA = clean.machine.Contents(kOutputA);
+  const std::string cutB = clean.machine.Contents(kOutputB);
+  ASSERT_NE(cutA.find("$ACADVER"), std::string::npos);
+  ASSERT_NE(cutB.find("ENDSEC"), std::string::npos);
+  ASSERT_FALSE(atFirstOutput.empty());
+
+  int runs = 0;
+  for (Operation op : test::kAllOperations) {
+    const std::uint64_t last = clean.machine.Operations(op);
+    EXPECT_GT(last, atStart[op]) << test::NameOf(op);
+    for (std::uint64_t n = atStart[op] + 1; n <= last; ++n) {
+      SCOPED_TRACE(std::string(test::NameOf(op)) + " #" + std::to_string(n));
+      BatchRun r;
+      r.machine.FailOperation(op, n, ErrorFor(op));
+      r.Go();
+      ++runs;
+
+      // The designed message, last, with nothing held open; no report after it.
+      ASSERT_FALSE(r.system.Messages().empty());
+      const ShownMessage& shown = r.system.Messages().back();
+      EXPECT_EQ(shown.text, FatalText());
+      EXPECT_EQ(shown.style, forms::kMbIconHand);
+      EXPECT_EQ(shown.title, L"エラー");
+      EXPECT_EQ(r.openAtFatal, 0);
+      EXPECT_EQ(std::count_if(r.system.Messages().begin(), r.system.Messages().end(),
+                              [](const ShownMessage& m) { return m.title == L"結果レポート"; }),
+                0);
+
+      // Sources unchanged; each output absent, as it was, or whole.
+      EXPECT_EQ(r.machine.Contents(kSourceA), kModellerDxf);
+      EXPECT_EQ(r.machine.Contents(kSourceB), kModellerDxf + "  0\r\nENDSEC\r\n");
+      if (r.machine.Exists(kOutputA)) {
+        EXPECT_EQ(r.machine.Contents(kOutputA), cutA);
+      }
+      const std::string b = r.machine.Contents(kOutputB);
+      EXPECT_TRUE(b == kOldOutput || b == cutB) << b;
+      // A failure after A's output was written leaves it there.
+      if (n > atFirstOutput[op]) {
+        EXPECT_EQ(r.machine.Contents(kOutputA), cutA);
+      }
+
+      // No temporary file, no neighbour, nothing else new.
+      std::vector<std::wstring> allowed = r.before;
+      allowed.push_back(kOutputA);
+      std::sort(allowed.begin(), allowed.end());
+      for (const std::wstring& path : r.machine.List()) {
+        EXPECT_TRUE(std::binary_search(allowed.begin(), allowed.end(), path)) << testing::PrintToString(path);
+      }
+    }
+  }
+  EXPECT_GT(runs, 20);
+  std::printf("%d runs, one for each file operation of the batch\n", runs);
+}
+
+// The old output was moved aside, the new one could not take its place, and the old one could
+// not be put back either: it stays under the backup name, and the message says which.
+TEST(BatchFaults, OldOutputThatCantBePutBackIsNamed) {
+  BatchRun clean;
+  clean.Go();
+  const std::uint64_t renames = clean.machine.Operations(Operation::Rename);
+  // B's replacement is the last copy: the old file renamed aside, the new one renamed in.
+  BatchRun r;
+  r.machine.FailOperation(Operation::Rename, renames, kErrorAccessDenied);
+  r.machine.FailOperation(Operation::Rename, renames + 1, kErrorAccessDenied);
+  r.Go();
+  EXPECT_EQ(r.system.Messages().back().text, FatalText(L"C:\\DATA\\~morven-0.old"));
+  EXPECT_EQ(r.machine.Contents(L"C:\\DATA\\~morven-0.old"), kOldOutput);
+  EXPECT_FALSE(r.machine.Exists(kOutputB));
+  EXPECT_FALSE(r.machine.Exists(kTemp));
+}
+
+// A Form1 without start-up: the settings window's controls, ready for a save.
+class QuietForm1 : public Form1 {
+ public:
+  using Form1::Form1;
+
+ protected:
+  void Load() override {}
+};
+
+// The settings save, once for every file operation it makes with that one failing: the settings
+// file is the old one or the new one, whole, nothing is left beside it, and a failure says so.
+TEST(SettingsSaveFaults, TheOldFileOrTheNewOneWhicheverOperationFails) {
+  const std::wstring ini = L"C:\\MORVEN\\MORVEN.INI";
+  const std::string old = "[MORVEN]\r\n2,0,0,1,0,1,\"_old\",\"C:\\MORVEN\"\r\n";
+  struct Save {
+    MemoryMachine machine;
+    ScriptedSystem system;
+    QuietForm1 form{system, machine};
+    std::vector<std::wstring> before;
+    Save(const std::wstring& ini, const std::string& old) {
+      machine.AddFile(ini, old);
+      form.Touch();
+      form.T2.SetText(L"_new");
+      before = machine.List();
+      system.answerer = [](const ShownMessage&) { return forms::kIdOk; };
+    }
+  };
+  Save clean(ini, old);
+  clean.form.WriteSettingsFile();
+  ASSERT_TRUE(clean.system.Messages().empty());
+  const std::string saved = clean.machine.Contents(ini);
+  ASSERT_NE(saved.find("_new"), std::string::npos);
+
+  int runs = 0;
+  for (Operation op : test::kAllOperations) {
+    for (std::uint64_t n = 1; n <= clean.machine.Operations(op); ++n) {
+      SCOPED_TRACE(std::string(test::NameOf(op)) + " #" + std::to_string(n));
+      Save s(ini, old);
+      s.machine.FailOperation(op, n, ErrorFor(op));
+      s.form.WriteSettingsFile();
+      ++runs;
+      const std::string now = s.machine.Contents(ini);
+      EXPECT_TRUE(now == old || now == saved) << now;
+      if (now == old) {
+        ASSERT_EQ(s.system.Messages().size(), 1u);
+        EXPECT_EQ(s.system.Messages()[0].text, L"設定ファイルの作成に失敗しました。\r\n" + ini);
+      } else {
+        EXPECT_TRUE(s.system.Messages().empty());
+      }
+      // One exception, in the save's own design: when the new file is in place and its neighbour
+      // can't be removed, the neighbour stays, holding the same new record.
+      std::vector<std::wstring> left = s.machine.List();
+      if (now == saved && op == Operation::Delete && s.machine.Exists(ini + L".new")) {
+        EXPECT_EQ(s.machine.Contents(ini + L".new"), saved);
+        left.erase(std::find(left.begin(), left.end(), ini + L".new"));
+      }
+      EXPECT_EQ(left, s.before);
+      EXPECT_EQ(s.machine.OpenFiles(), 0);
+    }
+  }
+  EXPECT_GT(runs, 5);
+  std::printf("%d runs, one for each file operation of the save\n", runs);
+}
+
+}  // namespace
+}  // namespace morven

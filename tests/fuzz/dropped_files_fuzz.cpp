@@ -1,0 +1,74 @@
+// CollectDroppedFiles on any command line: the count stays in its range, the limit question comes
+// exactly when an eleventh entry ends, and the slots hold the command line's characters, quotes
+// and separating blanks taken out, in order.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include "batch/dropped_files.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "tests/support/memory_machine.h"
+#include "tests/support/scripted_system.h"
+
+namespace morven::fuzz {
+namespace {
+
+// The characters that matter to the split, and some that must not.
+constexpr wchar_t kAlphabet[] = {L' ', L'"', L'\\', L'a', L'B', L'.', L':', L'\t', L'\u3000', L'\u5909', L',', L'/'};
+
+void Run(FuzzedDataProvider& in) {
+  const bool declines = in.ConsumeBool();
+  std::wstring line;
+  while (in.remaining_bytes() > 0) {
+    const std::uint8_t b = in.ConsumeIntegral<std::uint8_t>();
+    if (b >= 0x20 && b < 0x7F) {
+      line += static_cast<wchar_t>(b);
+    } else {
+      line += b < 0xC0 ? kAlphabet[b % (sizeof kAlphabet / sizeof kAlphabet[0])] : static_cast<wchar_t>(0x3000 + b);
+    }
+  }
+
+  test::MemoryMachine machine;
+  test::ScriptedSystem system;
+  int questions = 0;
+  system.answerer = [&](const test::ShownMessage& m) {
+    ++questions;
+    Expect(m.style == 308, "the limit question's style");
+    return declines ? forms::kIdNo : forms::kIdYes;
+  };
+  machine.SetCommandLine(line);
+  DroppedFileSlots slots{};
+  const std::uint8_t count = CollectDroppedFiles(machine, system, slots);
+
+  // The entries as the shell makes them: blanks outside quotes separate; quotes are dropped.
+  std::vector<std::wstring> entries(1);
+  bool quoted = false;
+  for (wchar_t c : line) {
+    if (c == L'"') {
+      quoted = !quoted;
+    } else if (c == L' ' && !quoted) {
+      entries.emplace_back();
+    } else {
+      entries.back() += c;
+    }
+  }
+  if (line.empty()) entries.clear();
+
+  Expect(questions == (entries.size() > 10 ? 1 : 0), "the question exactly when more than ten entries end");
+  if (entries.size() > 10 && declines) {
+    Expect(count == kDropDeclined, "a declined question gives 255");
+    return;
+  }
+  Expect(count == std::min<std::size_t>(entries.size(), 10), "the count of the entries, at most ten");
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    const std::wstring want = i < entries.size() ? entries[i] : std::wstring();
+    Expect(slots[i] == want, "each slot holds its entry");
+  }
+}
+
+}  // namespace
+}  // namespace morven::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  morven::fuzz::Run(in);
+  return 0;
+}
