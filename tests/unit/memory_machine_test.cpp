@@ -210,7 +210,7 @@ TEST_F(MemoryMachineTest, TheNthOperationOfAKindFails) {
   m.FailOperation(Operation::Delete, 1, kErrorSharingViolation);
   auto sink = m.OpenWrite(L"C:\\DATA\\OUT.TXT");
   sink->Write("ab", 2);
-  EXPECT_EQ(ErrorOf([&] { sink->Write("cd", 2); }), kErrorDiskFull);
+  EXPECT_EQ(FailureNumber([&] { sink->Write("cd", 2); }), kErrorDiskFull);
   sink->Write("ef", 2);
   sink->Close();
   sink.reset();
@@ -222,11 +222,11 @@ TEST_F(MemoryMachineTest, TheNthOperationOfAKindFails) {
   // A new target: one rename. A replacement: the old file renamed aside, the new one renamed in;
   // the second rename fails, the old file is renamed back.
   m.CopyFile(L"C:\\DATA\\A.TXT", L"C:\\DATA\\NEW.TXT");
-  EXPECT_EQ(ErrorOf([&] { m.CopyFile(L"C:\\DATA\\A.TXT", L"C:\\DATA\\OUT.TXT"); }), kErrorAccessDenied);
+  EXPECT_EQ(FailureNumber([&] { m.CopyFile(L"C:\\DATA\\A.TXT", L"C:\\DATA\\OUT.TXT"); }), kErrorAccessDenied);
   EXPECT_EQ(m.Contents(L"C:\\DATA\\OUT.TXT"), "abef");
   EXPECT_EQ(m.Operations(Operation::Rename), 4u);
 
-  EXPECT_EQ(ErrorOf([&] { m.DeleteFile(L"C:\\DATA\\NEW.TXT"); }), kErrorSharingViolation);
+  EXPECT_EQ(FailureNumber([&] { m.DeleteFile(L"C:\\DATA\\NEW.TXT"); }), kErrorSharingViolation);
   EXPECT_TRUE(m.Exists(L"C:\\DATA\\NEW.TXT"));
   m.DeleteFile(L"C:\\DATA\\NEW.TXT");
   EXPECT_FALSE(m.Exists(L"C:\\DATA\\NEW.TXT"));
@@ -234,7 +234,7 @@ TEST_F(MemoryMachineTest, TheNthOperationOfAKindFails) {
   m.FailOperation(Operation::Read, m.Operations(Operation::Read) + 1, kErrorNotReady);
   auto source = m.OpenRead(L"C:\\DATA\\A.TXT");
   char byte;
-  EXPECT_EQ(ErrorOf([&] { source->Read(&byte, 1); }), kErrorNotReady);
+  EXPECT_EQ(FailureNumber([&] { source->Read(&byte, 1); }), kErrorNotReady);
   EXPECT_EQ(source->Read(&byte, 1), 1u);
 }
 
