@@ -64,12 +64,13 @@ unsigned long long SizeOf(const std::wstring& path) {
 
 double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// A program folder of its own: morven.exe, the copying contender, and a settings file with the
+// A program folder of its own: morven.exe, the contender processes, and a settings file with the
 // output beside the source and the question, the folder and the report off.
 struct Installation {
   std::wstring folder;
   std::wstring exe;
-  std::wstring copier;
+  std::wstring copier;    // bench_copy.exe
+  std::wstring windowed;  // bench_window.exe
   std::wstring temp;
 };
 
@@ -83,9 +84,13 @@ Installation Install(const std::wstring& morven, const std::wstring& dataFolder)
   if (!CopyFileW(morven.c_str(), installation.exe.c_str(), FALSE)) Die(L"cannot install " + morven);
   wchar_t self[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, self, MAX_PATH);
-  const std::wstring copier = FolderOf(self) + L"\\bench_copy.exe";
-  installation.copier = installation.folder + L"\\bench_copy.exe";
-  if (!CopyFileW(copier.c_str(), installation.copier.c_str(), FALSE)) Die(L"cannot install " + copier);
+  const auto installBeside = [&](const wchar_t* name) {
+    const std::wstring from = FolderOf(self) + L"\\" + name, to = installation.folder + L"\\" + name;
+    if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) Die(L"cannot install " + from);
+    return to;
+  };
+  installation.copier = installBeside(L"bench_copy.exe");
+  installation.windowed = installBeside(L"bench_window.exe");
   // Code page 932: "(修正)" is 28 8F 43 90 B3 29.
   std::string settings = "[MORVEN]\r\n2,1,0,0,0,0,\"(\x8F\x43\x90\xB3)\",\"" + Narrow(dataFolder) + "\"\r\n";
   HANDLE file = CreateFileW((installation.folder + L"\\MORVEN.INI").c_str(), GENERIC_WRITE, 0, nullptr,
@@ -271,7 +276,7 @@ int Convert(const std::wstring& morven, const std::wstring& source, int rounds) 
   // Warms the caches and Wine.
   RunMorven(installation, {source});
   CopyProcess(installation, source, copy);
-  std::vector<double> run, copyProcesses, copies, peaks, empty, tinyRuns, cuts, passCopies, removes, streamCopies;
+  std::vector<double> run, copyProcesses, copies, peaks, empty, windows, tinyRuns, cuts, passCopies, removes, streamCopies;
   for (int round = 0; round < rounds; ++round) {
     const RunFigures figures = RunMorven(installation, {source});
     run.push_back(figures.seconds);
@@ -279,6 +284,7 @@ int Convert(const std::wstring& morven, const std::wstring& source, int rounds) 
     copyProcesses.push_back(CopyProcess(installation, source, copy));
     copies.push_back(TimedCopy(source, copy));
     empty.push_back(StartAndWait(installation, installation.copier, L"").seconds);
+    windows.push_back(StartAndWait(installation, installation.windowed, L"").seconds);
     tinyRuns.push_back(RunMorven(installation, {tiny}).seconds);
     const Passes passes = TimedPasses(source, installation.temp + L"\\bench.tmp", OutputOf(source));
     cuts.push_back(passes.cut);
@@ -295,6 +301,7 @@ int Convert(const std::wstring& morven, const std::wstring& source, int rounds) 
   PrintSpread("morven.exe / a CopyFileW process", Ratios(run, copyProcesses), "x  (goal <= 2.5)");
   PrintSpread("morven.exe / CopyFileW in this process", Ratios(run, copies), "x  (goal <= 2.5)");
   PrintSpread("an empty Windows process", empty, "s");
+  PrintSpread("a Windows process showing one window", windows, "s");
   PrintSpread("morven.exe converting 1 kB", tinyRuns, "s");
   PrintSpread("morven.exe peak working set", peaks, "MiB");
   PrintSpread("in this process: its cut", cuts, "s");

@@ -9,7 +9,7 @@ rounds=${MORVEN_BENCH_ROUNDS:-5}
 data=${MORVEN_BENCH_DIR:-/tmp/morven-bench}
 
 cmake --preset native >/dev/null && cmake --build --preset native --target bench_cut >/dev/null
-cmake --preset win64 >/dev/null && cmake --build --preset win64 --target morven bench_wine bench_copy >/dev/null
+cmake --preset win64 >/dev/null && cmake --build --preset win64 --target morven bench_wine >/dev/null
 cut=build/native/bench/bench_cut
 mkdir -p "$data"
 data=$(cd "$data" && pwd)
