@@ -98,11 +98,11 @@ inline Spread SpreadOf(std::vector<double> values) {
 // "name  min  median  max unit" on one line.
 inline void PrintSpread(const char* name, const std::vector<double>& values, const char* unit) {
   const Spread s = SpreadOf(values);
-  std::printf("  %-34s %10.3f %10.3f %10.3f  %s\n", name, s.min, s.median, s.max, unit);
+  std::printf("  %-40s %10.3f %10.3f %10.3f  %s\n", name, s.min, s.median, s.max, unit);
 }
 
 inline void PrintSpreadHeader(const char* what, std::size_t runs) {
-  std::printf("%s, %zu paired runs:\n  %-34s %10s %10s %10s\n", what, runs, "", "min", "median", "max");
+  std::printf("%s, %zu paired runs:\n  %-40s %10s %10s %10s\n", what, runs, "", "min", "median", "max");
 }
 
 // Each a[i] / b[i]: the ratio within one pair.

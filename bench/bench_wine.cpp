@@ -1,16 +1,17 @@
 // The whole conversion by the real morven.exe, timed from outside against the system's own copy,
 // each pair in the same run; built for Windows and run under Wine (or on Windows):
-//   bench_wine convert MORVEN.EXE SOURCE ROUNDS   morven.exe converting SOURCE, against one
-//                                                 CopyFileW of SOURCE; with the peak working set
+//   bench_wine convert MORVEN.EXE SOURCE ROUNDS   morven.exe converting SOURCE, against a process
+//                                                 doing one CopyFileW of SOURCE and against one
+//                                                 CopyFileW in this process; with the peak working
+//                                                 set and where the time goes
 //   bench_wine memory MORVEN.EXE SMALL LARGE ROUNDS
 //                                                 morven.exe's peak working set on SMALL and LARGE
 //   bench_wine drop MORVEN.EXE SOURCE ROUNDS      ten copies of SOURCE dropped at once, against
 //                                                 ten runs of one file each
 // SOURCE is a modeller's file as bench_cut makes it (the group is lines 5 and 6, CR LF). morven.exe
 // runs from a program folder of its own beside SOURCE, with its temporary file there too. Its
-// settings file turns the question, the folder and the report off; a program that does not read
-// one yet shows the report, which is answered at once, and the time until it appears is printed
-// as well.
+// settings file turns the question, the folder and the report off, so a run shows no box and ends
+// by itself: a box, or a run that does not end, stops the benchmark with what the program shows.
 #include <windows.h>
 #include <psapi.h>
 #undef Yield  // winbase.h's macros, which would rename the program's own operations
@@ -37,10 +38,21 @@ using morven::bench::Ratios;
 
 constexpr unsigned long long kGroupBytes = 5 + 37;  // "999" and the modeller's text, CR LF each
 
+std::string Utf8(const std::wstring& text) {
+  std::string out(text.size() * 3, '\0');
+  out.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                                          out.data(), static_cast<int>(out.size()), nullptr, nullptr)));
+  return out;
+}
+
 [[noreturn]] void Die(const std::wstring& why) {
-  std::fwprintf(stderr, L"bench_wine: %ls (error %lu)\n", why.c_str(), GetLastError());
+  const DWORD error = GetLastError();
+  std::fprintf(stderr, "bench_wine: %s (error %lu)\n", Utf8(why).c_str(), error);
   std::exit(1);
 }
+
+// A path of the test folders, which are ASCII, for the standard library's narrow file names.
+std::string Narrow(const std::wstring& path) { return std::string(path.begin(), path.end()); }
 
 std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
 
@@ -52,11 +64,13 @@ unsigned long long SizeOf(const std::wstring& path) {
 
 double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// A program folder of its own: morven.exe, and a settings file with the output beside the source
-// and the question, the folder and the report off.
+// A program folder of its own: morven.exe, the contender processes, and a settings file with the
+// output beside the source and the question, the folder and the report off.
 struct Installation {
   std::wstring folder;
   std::wstring exe;
+  std::wstring copier;    // bench_copy.exe
+  std::wstring windowed;  // bench_window.exe
   std::wstring temp;
 };
 
@@ -68,10 +82,17 @@ Installation Install(const std::wstring& morven, const std::wstring& dataFolder)
   CreateDirectoryW(installation.temp.c_str(), nullptr);
   installation.exe = installation.folder + L"\\morven.exe";
   if (!CopyFileW(morven.c_str(), installation.exe.c_str(), FALSE)) Die(L"cannot install " + morven);
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const auto installBeside = [&](const wchar_t* name) {
+    const std::wstring from = FolderOf(self) + L"\\" + name, to = installation.folder + L"\\" + name;
+    if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) Die(L"cannot install " + from);
+    return to;
+  };
+  installation.copier = installBeside(L"bench_copy.exe");
+  installation.windowed = installBeside(L"bench_window.exe");
   // Code page 932: "(修正)" is 28 8F 43 90 B3 29.
-  std::string settings = "[MORVEN]\r\n2,1,0,0,0,0,\"(\x8F\x43\x90\xB3)\",\"";
-  for (wchar_t c : dataFolder) settings += static_cast<char>(c);  // an ASCII folder
-  settings += "\"\r\n";
+  std::string settings = "[MORVEN]\r\n2,1,0,0,0,0,\"(\x8F\x43\x90\xB3)\",\"" + Narrow(dataFolder) + "\"\r\n";
   HANDLE file = CreateFileW((installation.folder + L"\\MORVEN.INI").c_str(), GENERIC_WRITE, 0, nullptr,
                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD put = 0;
@@ -87,34 +108,41 @@ std::wstring OutputOf(const std::wstring& source) {
 }
 
 struct RunFigures {
-  double seconds = 0;        // from the start to the end of the process
-  double untilReport = 0;    // from the start to the report box; the whole run when none came
-  double peakMiB = 0;        // peak working set
+  double seconds = 0;  // from the start to the end of the process
+  double peakMiB = 0;  // peak working set
 };
 
-struct BoxSearch {
+// What a process shows: its visible top-level windows, a message box with its text.
+struct WindowSearch {
   DWORD process;
-  HWND found;
+  bool box = false;
+  std::wstring shown;
 };
 
-BOOL CALLBACK FindBox(HWND window, LPARAM parameter) {
-  auto* search = reinterpret_cast<BoxSearch*>(parameter);
+BOOL CALLBACK DescribeWindow(HWND window, LPARAM parameter) {
+  auto* search = reinterpret_cast<WindowSearch*>(parameter);
   DWORD owner = 0;
   GetWindowThreadProcessId(window, &owner);
-  wchar_t name[16] = {};
-  GetClassNameW(window, name, 16);
-  if (owner == search->process && IsWindowVisible(window) && lstrcmpW(name, L"#32770") == 0) {
-    search->found = window;
-    return FALSE;
-  }
+  if (owner != search->process || !IsWindowVisible(window)) return TRUE;
+  wchar_t name[64] = {}, caption[256] = {}, text[1024] = {};
+  GetClassNameW(window, name, 64);
+  GetWindowTextW(window, caption, 256);
+  const bool box = lstrcmpW(name, L"#32770") == 0;
+  if (box) GetDlgItemTextW(window, 0xFFFF, text, 1024);  // a message box's text is its item 0xFFFF
+  search->box = search->box || box;
+  search->shown += std::wstring(L"\n  ") + name + L" \"" + caption + L"\"" + (box ? L": " + std::wstring(text) : L"");
   return TRUE;
 }
 
-// Runs the installed morven.exe with paths dropped on it and waits for its end, answering the
-// report box if one comes. Its TMP is the installation's temporary folder.
-RunFigures RunMorven(const Installation& installation, const std::vector<std::wstring>& paths) {
-  std::wstring commandLine = L"\"" + installation.exe + L"\"";
-  for (const std::wstring& path : paths) commandLine += L" " + path;
+// No run here takes this long; one that does waits on a window.
+constexpr DWORD kLongestRunMs = 120000;
+
+// Starts exe with arguments in the installation's folder, its TMP the installation's temporary
+// folder, as every run here is started, and waits for its end. Every 10 ms it reads the peak
+// working set (once the process has ended, Wine no longer tells) and looks for a message box: a
+// box, a run that does not end, or an exit code other than 0 stops the benchmark.
+RunFigures StartAndWait(const Installation& installation, const std::wstring& exe, const std::wstring& arguments) {
+  std::wstring commandLine = L"\"" + exe + L"\"" + arguments;
   std::wstring environment;
   for (const wchar_t* entry = GetEnvironmentStringsW(); *entry; entry += wcslen(entry) + 1) {
     if (_wcsnicmp(entry, L"TMP=", 4) != 0 && _wcsnicmp(entry, L"TEMP=", 5) != 0) environment += entry + std::wstring(1, L'\0');
@@ -125,13 +153,11 @@ RunFigures RunMorven(const Installation& installation, const std::vector<std::ws
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   const Clock::time_point start = Clock::now();
-  if (!CreateProcessW(installation.exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                      CREATE_UNICODE_ENVIRONMENT, environment.data(), installation.folder.c_str(), &startup, &process)) {
-    Die(L"cannot start " + installation.exe);
+  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                      environment.data(), installation.folder.c_str(), &startup, &process)) {
+    Die(L"cannot start " + exe);
   }
   RunFigures figures;
-  bool answered = false;
-  // Read while it runs: once it has ended, Wine no longer tells.
   const auto samplePeak = [&] {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
@@ -139,30 +165,48 @@ RunFigures RunMorven(const Installation& installation, const std::vector<std::ws
       figures.peakMiB = std::max(figures.peakMiB, static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0));
     }
   };
-  while (WaitForSingleObject(process.hProcess, 1) == WAIT_TIMEOUT) {
+  const auto stop = [&](const std::wstring& why, const std::wstring& shown) {
+    TerminateProcess(process.hProcess, 1);
+    Die(commandLine + L": " + why + (shown.empty() ? L"" : L"; its windows:" + shown));
+  };
+  while (WaitForSingleObject(process.hProcess, 10) == WAIT_TIMEOUT) {
     samplePeak();
-    if (answered) continue;
-    BoxSearch search{process.dwProcessId, nullptr};
-    EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
-    if (search.found) {
-      figures.untilReport = Seconds(start);
-      PostMessageW(search.found, WM_COMMAND, IDOK, 0);
-      answered = true;
-    }
+    WindowSearch search{process.dwProcessId, false, {}};
+    EnumWindows(DescribeWindow, reinterpret_cast<LPARAM>(&search));
+    if (search.box) stop(L"a message box came", search.shown);
+    if (Seconds(start) * 1000 > kLongestRunMs) stop(L"it did not end", search.shown);
   }
   figures.seconds = Seconds(start);
-  if (!answered) figures.untilReport = figures.seconds;
   samplePeak();
   DWORD code = 1;
   GetExitCodeProcess(process.hProcess, &code);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
+  if (code != 0) Die(commandLine + L": exit code " + std::to_wstring(code));
+  return figures;
+}
+
+// The installed morven.exe with paths dropped on it; each cut copy is checked and deleted, so the
+// next run writes a new output.
+RunFigures RunMorven(const Installation& installation, const std::vector<std::wstring>& paths) {
+  std::wstring arguments;
+  for (const std::wstring& path : paths) arguments += L" " + path;
+  const RunFigures figures = StartAndWait(installation, installation.exe, arguments);
   for (const std::wstring& path : paths) {
     const std::wstring output = OutputOf(path);
     if (SizeOf(output) != SizeOf(path) - kGroupBytes) Die(L"no cut copy of the right size: " + output);
     DeleteFileW(output.c_str());
   }
   return figures;
+}
+
+// The contender as a process of its own: one CopyFileW of from to a new file to.
+double CopyProcess(const Installation& installation, const std::wstring& from, const std::wstring& to) {
+  DeleteFileW(to.c_str());
+  const double seconds = StartAndWait(installation, installation.copier, L" " + from + L" " + to).seconds;
+  if (SizeOf(to) != SizeOf(from)) Die(L"no copy of the right size: " + to);
+  DeleteFileW(to.c_str());
+  return seconds;
 }
 
 class QuietProgress : public morven::core::ProgressOps {
@@ -221,38 +265,50 @@ double TimedCopy(const std::wstring& from, const std::wstring& to) {
 }
 
 int Convert(const std::wstring& morven, const std::wstring& source, int rounds) {
-  const Installation installation = Install(morven, FolderOf(source));
+  const std::wstring folder = FolderOf(source);
+  const Installation installation = Install(morven, folder);
   const std::wstring copy = source + L".copy";
+  // A modeller's file of 1 kB: the conversion's fixed cost, the start of the program above all.
+  const std::wstring tiny = folder + L"\\TINY.DXF";
+  if (!morven::bench::MakeModellerFile(Narrow(tiny), 1000)) Die(L"cannot make " + tiny);
   DeleteFileW(OutputOf(source).c_str());
-  RunMorven(installation, {source});  // warms the caches and Wine
-  std::vector<double> run, report, copies, peaks, idle, cuts, passCopies, removes, streamCopies;
+  DeleteFileW(OutputOf(tiny).c_str());
+  // Warms the caches and Wine.
+  RunMorven(installation, {source});
+  CopyProcess(installation, source, copy);
+  std::vector<double> run, copyProcesses, copies, peaks, empty, windows, tinyRuns, cuts, passCopies, removes, streamCopies;
   for (int round = 0; round < rounds; ++round) {
     const RunFigures figures = RunMorven(installation, {source});
     run.push_back(figures.seconds);
-    report.push_back(figures.untilReport);
     peaks.push_back(figures.peakMiB);
+    copyProcesses.push_back(CopyProcess(installation, source, copy));
     copies.push_back(TimedCopy(source, copy));
-    // Started with nothing dropped it ends at once: what starting a program costs here.
-    idle.push_back(RunMorven(installation, {}).seconds);
+    empty.push_back(StartAndWait(installation, installation.copier, L"").seconds);
+    windows.push_back(StartAndWait(installation, installation.windowed, L"").seconds);
+    tinyRuns.push_back(RunMorven(installation, {tiny}).seconds);
     const Passes passes = TimedPasses(source, installation.temp + L"\\bench.tmp", OutputOf(source));
     cuts.push_back(passes.cut);
     passCopies.push_back(passes.copy);
     removes.push_back(passes.remove);
     streamCopies.push_back(passes.streamCopy);
   }
-  std::wprintf(L"\n%ls, %.1f MB\n", source.c_str(), static_cast<double>(SizeOf(source)) / 1e6);
+  DeleteFileW(tiny.c_str());
+  std::printf("\n%s, %.1f MB\n", Utf8(source).c_str(), static_cast<double>(SizeOf(source)) / 1e6);
   PrintSpreadHeader("under Wine: the whole conversion by morven.exe against one CopyFileW", run.size());
   PrintSpread("morven.exe, start to end", run, "s");
-  PrintSpread("morven.exe, start to the report", report, "s");
-  PrintSpread("CopyFileW", copies, "s");
-  PrintSpread("morven.exe / CopyFileW", Ratios(run, copies), "x  (goal <= 2.5)");
+  PrintSpread("a process doing one CopyFileW", copyProcesses, "s");
+  PrintSpread("one CopyFileW in this process", copies, "s");
+  PrintSpread("morven.exe / a CopyFileW process", Ratios(run, copyProcesses), "x  (goal <= 2.5)");
+  PrintSpread("morven.exe / CopyFileW in this process", Ratios(run, copies), "x  (goal <= 2.5)");
+  PrintSpread("an empty Windows process", empty, "s");
+  PrintSpread("a Windows process showing one window", windows, "s");
+  PrintSpread("morven.exe converting 1 kB", tinyRuns, "s");
   PrintSpread("morven.exe peak working set", peaks, "MiB");
-  PrintSpread("morven.exe with nothing dropped", idle, "s");
   PrintSpread("in this process: its cut", cuts, "s");
   PrintSpread("in this process: its copy", passCopies, "s");
   PrintSpread("in this process: its deletion", removes, "s");
   PrintSpread("in this process: a plain stream copy", streamCopies, "s");
-  PrintSpread("its cut / CopyFileW", Ratios(cuts, copies), "x");
+  PrintSpread("its cut / CopyFileW in this process", Ratios(cuts, copies), "x");
   PrintSpread("its cut / the plain stream copy", Ratios(cuts, streamCopies), "x");
   return 0;
 }
