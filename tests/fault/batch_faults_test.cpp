@@ -1,7 +1,7 @@
 // The fault-injection tier: a whole batch run once for every file operation it makes, with that
-// one operation failing, and a settings save likewise. Whatever fails, no file is lost: the sources are unchanged, no output is
-// left truncated or partial, no temporary file remains, the outputs written before stay, and the
-// designed message is shown.
+// one operation failing, and a settings save likewise. Whatever fails, no file is lost: the
+// sources are unchanged, no output is left truncated or partial, no temporary file remains, the
+// outputs written before stay, and the designed message is shown.
 #include <gtest/gtest.h>
 
 #include <algorithm>
