@@ -8,7 +8,6 @@
 #include <set>
 #include <string>
 
-#include "batch/dropped_files.h"
 #include "core/failure.h"
 #include "core/paths.h"
 #include "core/source_check.h"

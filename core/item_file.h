@@ -84,8 +84,8 @@ class ItemWriter {
 
   // The bytes unchanged, then CR LF.
   void WriteLine(std::string_view bytes);
-  // A text item: a double quote, the bytes, a double quote (nothing escaped; callers never pass a
-  // double quote). Then a comma, or CR LF when last.
+  // A text item: a double quote, the bytes, a double quote, nothing escaped: a double quote in
+  // bytes ends the item when the file is read back. Then a comma, or CR LF when last.
   void WriteRecordItem(std::string_view bytes, bool last);
   // An integer item: its decimal digits, a minus sign in front of a negative value, no blanks.
   void WriteRecordItem(int value, bool last);

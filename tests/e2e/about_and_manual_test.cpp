@@ -13,38 +13,11 @@ namespace {
 const std::wstring kRights = L"Copyright (C) 2002 The MORVEN Project";
 const std::wstring kAddress = L"https://morven.example/";
 
-int Twips(int pixels, UINT dpi) { return MulDiv(pixels, 1440, static_cast<int>(dpi)); }
-int Pixels(int twips, UINT dpi) { return MulDiv(twips, static_cast<int>(dpi), 1440); }
-
-std::string Show(const RECT& r) {
-  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
-         std::to_string(r.bottom) + ")";
-}
-
-// The child window whose top-left corner stands at (left, top) twips; its index in z-order in at.
-const ChildControl* At(const std::vector<ChildControl>& controls, int left, int top, UINT dpi,
-                       std::size_t* at = nullptr) {
-  for (std::size_t i = 0; i < controls.size(); ++i) {
-    if (controls[i].bounds.left == Pixels(left, dpi) && controls[i].bounds.top == Pixels(top, dpi)) {
-      if (at != nullptr) *at = i;
-      return &controls[i];
-    }
-  }
-  return nullptr;
-}
-
 void ExpectBounds(const ChildControl& control, int left, int top, int width, int height, UINT dpi) {
-  RECT want{Pixels(left, dpi), Pixels(top, dpi), Pixels(left + width, dpi), Pixels(top + height, dpi)};
+  const RECT want = PixelRect(left, top, width, height, dpi);
   const RECT& got = control.bounds;
   EXPECT_TRUE(got.left == want.left && got.top == want.top && got.right == want.right && got.bottom == want.bottom)
       << "found " << Show(got) << ", designed " << Show(want);
-}
-
-HWND FocusOf(HWND window) {
-  GUITHREADINFO gui{};
-  gui.cbSize = sizeof gui;
-  DWORD thread = GetWindowThreadProcessId(window, nullptr);
-  return GetGUIThreadInfo(thread, &gui) ? gui.hwndFocus : nullptr;
 }
 
 // A visible top-level window of another process whose title names the file.

@@ -5,19 +5,10 @@
 
 #include "tests/e2e/dxf_files.h"
 #include "tests/e2e/morven_fixture.h"
+#include "tests/support/designed_messages.h"
 
 namespace morven::e2e {
 namespace {
-
-std::wstring OverwriteQuestion(const std::wstring& outputName) {
-  return outputName + L" は既に存在しています。\r\n上書きしてもよろしいですか？";
-}
-
-std::wstring FatalError(const std::wstring& temporaryFile) {
-  return L"エラーが発生しました。処理を中止します。\r\n原因としては、以下のことが考えられます。\r\n\r\n"
-         L"・ドロップしたファイルが読めなかった。\r\n・出力先に書き込めなかった。\r\n・テンポラリファイル " +
-         temporaryFile + L" の読み書きができなかった。";
-}
 
 using BatchRunTest = MorvenTest;
 
@@ -80,7 +71,7 @@ TEST_P(OverwriteQuestionTest, AnswerDecidesTheOldOutput) {
   auto child = Drop({source});
 
   MessageBoxView question = WaitForMessageBox(*child);
-  ExpectBox(question, OverwriteQuestion(L"A(修正).DXF"), MB_YESNO | MB_ICONEXCLAMATION, L"MORVEN");
+  ExpectBox(question, test::OverwriteQuestionText(L"A(修正).DXF"), MB_YESNO | MB_ICONEXCLAMATION, L"MORVEN");
   EXPECT_TRUE(Exists(temp_ + L"\\morven.tmp")) << "the cut copy waits in the temporary file";
   Answer(question, c.answer);
 
@@ -105,11 +96,11 @@ TEST_F(BatchRunTest, ReadOnlyOutputEndsInTheFatalError) {
   auto child = Drop({first, second});
 
   MessageBoxView question = WaitForMessageBox(*child);
-  ExpectBox(question, OverwriteQuestion(L"B(修正).DXF"), MB_YESNO | MB_ICONEXCLAMATION, L"MORVEN");
+  ExpectBox(question, test::OverwriteQuestionText(L"B(修正).DXF"), MB_YESNO | MB_ICONEXCLAMATION, L"MORVEN");
   Answer(question, IDYES);
 
   MessageBoxView fatal = WaitForMessageBox(*child);
-  ExpectBox(fatal, FatalError(temp_ + L"\\morven.tmp"), MB_ICONHAND, L"エラー");
+  ExpectBox(fatal, test::FatalErrorText(temp_ + L"\\morven.tmp"), MB_ICONHAND, L"エラー");
   // Removed before the message is shown.
   EXPECT_FALSE(Exists(temp_ + L"\\morven.tmp"));
   Answer(fatal, IDOK);

@@ -4,15 +4,10 @@
 
 #include "tests/e2e/dxf_files.h"
 #include "tests/e2e/morven_fixture.h"
+#include "tests/support/designed_messages.h"
 
 namespace morven::e2e {
 namespace {
-
-std::wstring FatalError(const std::wstring& temporaryFile) {
-  return L"エラーが発生しました。処理を中止します。\r\n原因としては、以下のことが考えられます。\r\n\r\n"
-         L"・ドロップしたファイルが読めなかった。\r\n・出力先に書き込めなかった。\r\n・テンポラリファイル " +
-         temporaryFile + L" の読み書きができなかった。";
-}
 
 // A handle another program holds.
 struct Held {
@@ -66,8 +61,7 @@ TEST_F(CollisionTest, HeldOutputBringsTheQuestion) {
   Held viewer(output, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
   auto child = Drop({Put(models_, L"A.DXF", a.source)});
   MessageBoxView question = WaitForMessageBox(*child);
-  ExpectBox(question, L"A(修正).DXF は既に存在しています。\r\n上書きしてもよろしいですか？",
-            MB_YESNO | MB_ICONEXCLAMATION, L"MORVEN");
+  ExpectBox(question, test::OverwriteQuestionText(L"A(修正).DXF"), MB_YESNO | MB_ICONEXCLAMATION, L"MORVEN");
   // While the question waits, no other program can change the cut that is to be copied.
   HANDLE writer = CreateFileW((temp_ + L"\\morven.tmp").c_str(), GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -95,7 +89,7 @@ TEST_F(CollisionTest, FatalPathShowsItsMessageWhateverItsCleanUpMeets) {
     Held other(temp_ + L"\\morven.tmp", GENERIC_READ, 0);
     auto child = Drop({source});
     MessageBoxView fatal = WaitForMessageBox(*child);
-    ExpectBox(fatal, FatalError(temp_ + L"\\morven.tmp"), MB_ICONHAND, L"エラー");
+    ExpectBox(fatal, test::FatalErrorText(temp_ + L"\\morven.tmp"), MB_ICONHAND, L"エラー");
     Answer(fatal, IDOK);
     child->WaitForExit();
   }
@@ -104,7 +98,7 @@ TEST_F(CollisionTest, FatalPathShowsItsMessageWhateverItsCleanUpMeets) {
     SCOPED_TRACE("TMP names a device");
     auto child = DropWithTemp({source}, L"\\\\.\\NUL");
     MessageBoxView fatal = WaitForMessageBox(*child);
-    ExpectBox(fatal, FatalError(L"\\\\.\\NUL\\morven.tmp"), MB_ICONHAND, L"エラー");
+    ExpectBox(fatal, test::FatalErrorText(L"\\\\.\\NUL\\morven.tmp"), MB_ICONHAND, L"エラー");
     Answer(fatal, IDOK);
     child->WaitForExit();
   }

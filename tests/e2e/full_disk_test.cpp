@@ -5,17 +5,12 @@
 
 #include "tests/e2e/dxf_files.h"
 #include "tests/e2e/morven_fixture.h"
+#include "tests/support/designed_messages.h"
 
 namespace morven::e2e {
 namespace {
 
 constexpr ULONGLONG kSmallDisk = 1 << 20;
-
-std::wstring FatalError(const std::wstring& temporaryFile) {
-  return L"エラーが発生しました。処理を中止します。\r\n原因としては、以下のことが考えられます。\r\n\r\n"
-         L"・ドロップしたファイルが読めなかった。\r\n・出力先に書き込めなかった。\r\n・テンポラリファイル " +
-         temporaryFile + L" の読み書きができなかった。";
-}
 
 // A folder of this test's own on the small disk, emptied and removed afterwards.
 class FullDiskTest : public MorvenTest {
@@ -65,11 +60,10 @@ TEST_F(FullDiskTest, OutputFolderFills) {
   auto child = Drop({Put(models_, L"A.DXF", a.source), Put(models_, L"B.DXF", b.source)});
 
   MessageBoxView question = WaitForMessageBox(*child);
-  ExpectBox(question, L"B(修正).DXF は既に存在しています。\r\n上書きしてもよろしいですか？",
-            MB_YESNO | MB_ICONEXCLAMATION, L"MORVEN");
+  ExpectBox(question, test::OverwriteQuestionText(L"B(修正).DXF"), MB_YESNO | MB_ICONEXCLAMATION, L"MORVEN");
   Answer(question, IDYES);
   MessageBoxView fatal = WaitForMessageBox(*child);
-  ExpectBox(fatal, FatalError(temp_ + L"\\morven.tmp"), MB_ICONHAND, L"エラー");
+  ExpectBox(fatal, test::FatalErrorText(temp_ + L"\\morven.tmp"), MB_ICONHAND, L"エラー");
   Answer(fatal, IDOK);
   child->WaitForExit();
 
@@ -89,7 +83,7 @@ TEST_F(FullDiskTest, TemporaryFolderFills) {
   auto child = DropWithTemp({Put(models_, L"A.DXF", a.source), Put(models_, L"C.DXF", c.source)}, temp);
 
   MessageBoxView fatal = WaitForMessageBox(*child);
-  ExpectBox(fatal, FatalError(temp + L"\\morven.tmp"), MB_ICONHAND, L"エラー");
+  ExpectBox(fatal, test::FatalErrorText(temp + L"\\morven.tmp"), MB_ICONHAND, L"エラー");
   // Removed before the message is shown.
   EXPECT_FALSE(Exists(temp + L"\\morven.tmp"));
   Answer(fatal, IDOK);

@@ -163,6 +163,14 @@ bool Exists(const std::wstring& path) { return Attributes(path) != INVALID_FILE_
 
 DWORD Attributes(const std::wstring& path) { return GetFileAttributesW(path.c_str()); }
 
+FILETIME WriteTime(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+    throw HarnessError(L"no attributes of " + path);
+  }
+  return data.ftLastWriteTime;
+}
+
 void SetAttributes(const std::wstring& path, DWORD attributes) {
   if (!SetFileAttributesW(path.c_str(), attributes)) Fail(L"setting the attributes of", path);
 }
@@ -351,6 +359,42 @@ void WaitUntilGone(HWND hwnd, std::chrono::milliseconds timeout) {
     }
     Sleep(kPollMs);
   }
+}
+
+void Until(const std::function<bool()>& done, const std::wstring& what, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (!done()) {
+    if (Clock::now() > deadline) throw HarnessError(L"waited in vain for " + what);
+    Sleep(kPollMs);
+  }
+}
+
+HWND FocusOf(HWND window) {
+  GUITHREADINFO gui{};
+  gui.cbSize = sizeof gui;
+  return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &gui) ? gui.hwndFocus : nullptr;
+}
+
+int Pixels(int twips, UINT dpi) { return MulDiv(twips, static_cast<int>(dpi), 1440); }
+int Twips(int pixels, UINT dpi) { return MulDiv(pixels, 1440, static_cast<int>(dpi)); }
+
+RECT PixelRect(int left, int top, int width, int height, UINT dpi) {
+  return RECT{Pixels(left, dpi), Pixels(top, dpi), Pixels(left + width, dpi), Pixels(top + height, dpi)};
+}
+
+std::string Show(const RECT& r) {
+  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+         std::to_string(r.bottom) + ")";
+}
+
+const ChildControl* At(const std::vector<ChildControl>& controls, int left, int top, UINT dpi, std::size_t* at) {
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    if (controls[i].bounds.left == Pixels(left, dpi) && controls[i].bounds.top == Pixels(top, dpi)) {
+      if (at != nullptr) *at = i;
+      return &controls[i];
+    }
+  }
+  return nullptr;
 }
 
 std::vector<ChildControl> ChildControls(HWND parent) {

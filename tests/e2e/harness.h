@@ -15,7 +15,9 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -45,6 +47,8 @@ void WriteBytes(const std::wstring& path, std::string_view bytes);
 // Throws HarnessError when the file can't be read.
 std::string ReadBytes(const std::wstring& path);
 bool Exists(const std::wstring& path);
+// The time path was last written; throws HarnessError when it can't be read.
+FILETIME WriteTime(const std::wstring& path);
 // INVALID_FILE_ATTRIBUTES when the path does not exist.
 DWORD Attributes(const std::wstring& path);
 void SetAttributes(const std::wstring& path, DWORD attributes);
@@ -126,6 +130,11 @@ HWND WaitForWindow(const Child& child, const std::wstring& className,
                    std::chrono::milliseconds timeout = kWindowTimeout);
 // Waits until hwnd is gone.
 void WaitUntilGone(HWND hwnd, std::chrono::milliseconds timeout = kWindowTimeout);
+// Polls done until it holds; throws HarnessError naming what at the deadline.
+void Until(const std::function<bool()>& done, const std::wstring& what,
+           std::chrono::milliseconds timeout = kWindowTimeout);
+// The control that has the keyboard focus on window's thread; nullptr when none or unreadable.
+HWND FocusOf(HWND window);
 
 struct ChildControl {
   HWND hwnd = nullptr;
@@ -138,6 +147,19 @@ struct ChildControl {
 };
 // The direct child windows of parent, in z-order (front first).
 std::vector<ChildControl> ChildControls(HWND parent);
+
+// --- Layout: the forms are designed in twips, their windows measured in pixels ---------------
+
+int Pixels(int twips, UINT dpi);
+int Twips(int pixels, UINT dpi);
+// The pixels of a designed rectangle.
+RECT PixelRect(int left, int top, int width, int height, UINT dpi);
+// "(left,top)-(right,bottom)", for failure messages.
+std::string Show(const RECT& r);
+// The child window whose top-left corner stands at (left, top) twips, nullptr when none; its
+// index in z-order in *at.
+const ChildControl* At(const std::vector<ChildControl>& controls, int left, int top, UINT dpi,
+                       std::size_t* at = nullptr);
 
 // --- Message boxes -----------------------------------------------------------------------------
 

@@ -21,26 +21,6 @@ struct PressCase {
   Press press;
 };
 
-int Twips(int pixels, UINT dpi) { return MulDiv(pixels, 1440, static_cast<int>(dpi)); }
-int Pixels(int twips, UINT dpi) { return MulDiv(twips, static_cast<int>(dpi), 1440); }
-
-RECT PixelRect(int left, int top, int width, int height, UINT dpi) {
-  return RECT{Pixels(left, dpi), Pixels(top, dpi), Pixels(left + width, dpi), Pixels(top + height, dpi)};
-}
-
-std::string Show(const RECT& r) {
-  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) +
-         "," + std::to_string(r.bottom) + ")";
-}
-
-// The child window whose top-left corner stands at (left, top) twips.
-const ChildControl* At(const std::vector<ChildControl>& controls, int left, int top, UINT dpi) {
-  for (const ChildControl& control : controls) {
-    if (control.bounds.left == Pixels(left, dpi) && control.bounds.top == Pixels(top, dpi)) return &control;
-  }
-  return nullptr;
-}
-
 // The text the window system keeps for hwnd, read without a message: the child pumps only every
 // few tens of milliseconds during a cut, and this is read while it converts.
 std::wstring StoredText(HWND hwnd) {

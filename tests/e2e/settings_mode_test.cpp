@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
-#include <functional>
 #include <set>
 
 #include "tests/e2e/dxf_files.h"
@@ -67,23 +65,7 @@ struct SettingsWindow {
   void TypeSuffix(const std::wstring& text) const {
     Ask(suffix, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
   }
-
-  static void Until(const std::function<bool()>& done, const std::wstring& what) {
-    const auto deadline = std::chrono::steady_clock::now() + kWindowTimeout;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) throw HarnessError(L"waited in vain for " + what);
-      Sleep(kPollMs);
-    }
-  }
 };
-
-FILETIME WriteTime(const std::wstring& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
-    throw HarnessError(L"no attributes of " + path);
-  }
-  return data.ftLastWriteTime;
-}
 
 class SettingsModeTest : public MorvenTest {
  protected:

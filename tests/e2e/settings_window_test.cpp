@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 
@@ -16,18 +15,8 @@ namespace {
 const std::wstring kSuffixMessage =
     L"追加する文字列が不正です。\r\n下記の半角文字は使えません。\r\n\r\n\\ / : ; . , * ? \" < > | ";
 
-int Pixels(int twips, UINT dpi) { return MulDiv(twips, static_cast<int>(dpi), 1440); }
-
 bool Is(const ChildControl& control, const wchar_t* className) {
   return _wcsicmp(control.className.c_str(), className) == 0;
-}
-
-void Until(const std::function<bool()>& done, const std::wstring& what) {
-  const auto deadline = std::chrono::steady_clock::now() + kWindowTimeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) throw HarnessError(L"waited in vain for " + what);
-    Sleep(kPollMs);
-  }
 }
 
 // Form1's controls, found by their kind and what they show.
@@ -70,18 +59,8 @@ struct Form1Window {
     Until([&] { return TextOf(edit) == text; }, L"the typed text");
   }
 
-  HWND Focus() const {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    return GetGUIThreadInfo(GetWindowThreadProcessId(form, nullptr), &info) ? info.hwndFocus : nullptr;
-  }
+  HWND Focus() const { return FocusOf(form); }
 };
-
-FILETIME WriteTime(const std::wstring& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) throw HarnessError(L"no attributes of " + path);
-  return data.ftLastWriteTime;
-}
 
 // No message box comes up in the next moment.
 void ExpectNoMessageBox(const Child& child) {

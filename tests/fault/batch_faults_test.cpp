@@ -1,7 +1,7 @@
 // The fault-injection tier: a whole batch run once for every file operation it makes, with that
-// one operation failing, and a settings save likewise. Whatever fails, no file is lost: the sources are unchanged, no output is
-// left truncated or partial, no temporary file remains, the outputs written before stay, and the
-// designed message is shown.
+// one operation failing, and a settings save likewise. Whatever fails, no file is lost: the
+// sources are unchanged, no output is left truncated or partial, no temporary file remains, the
+// outputs written before stay, and the designed message is shown.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,22 +12,22 @@
 
 #include "batch/program.h"
 #include "core/failure.h"
-#include "settings/form1.h"
+#include "tests/support/batch_run.h"
+#include "tests/support/designed_messages.h"
+#include "tests/support/form1_doubles.h"
 #include "tests/support/memory_machine.h"
 #include "tests/support/scripted_system.h"
 
 namespace morven {
 namespace {
 
+using test::kModellerDxf;
 using test::MemoryMachine;
 using test::Operation;
 using test::ProcessTerminated;
 using test::ScriptedSystem;
 using test::ShownMessage;
 
-const std::string kModellerDxf =
-    "  0\r\nSECTION\r\n  2\r\nHEADER\r\n999\r\nCreated using Rokkaku-Daioh Ver.5.0\r\n"
-    "  9\r\n$ACADVER\r\n  0\r\nEOF\r\n";
 const std::string kOldOutput = "the output of an earlier run";
 const std::wstring kTemp = L"C:\\MORVEN\\morven.tmp";
 const std::wstring kSourceA = L"C:\\DATA\\A.DXF";
@@ -36,10 +36,7 @@ const std::wstring kOutputA = L"C:\\DATA\\A(修正).DXF";
 const std::wstring kOutputB = L"C:\\DATA\\B(修正).DXF";
 
 std::wstring FatalText(const std::wstring& keptAs = {}) {
-  std::wstring text =
-      L"エラーが発生しました。処理を中止します。\r\n原因としては、以下のことが考えられます。\r\n\r\n"
-      L"・ドロップしたファイルが読めなかった。\r\n・出力先に書き込めなかった。\r\n・テンポラリファイル " +
-      kTemp + L" の読み書きができなかった。";
+  std::wstring text = test::FatalErrorText(kTemp);
   if (!keptAs.empty()) text += L"\r\n\r\n上書き前のファイルは " + keptAs + L" として残っています。";
   return text;
 }
@@ -77,7 +74,7 @@ struct BatchRun {
     machine.SetCommandLine(L"C:\\DATA\\A.DXF C:\\DATA\\notes.txt C:\\DATA\\B.DXF");
     system.answerer = [this](const ShownMessage& m) {
       if (m.style == forms::kMbIconHand) openAtFatal = machine.OpenFiles();
-      return (m.style & 0xF) == forms::kMbYesNo ? forms::kIdYes : forms::kIdOk;
+      return test::YesToQuestions(m);
     };
     before = machine.List();
   }
@@ -181,15 +178,6 @@ TEST(BatchFaults, OldOutputThatCantBePutBackIsNamed) {
   EXPECT_FALSE(r.machine.Exists(kTemp));
 }
 
-// A Form1 without start-up: the settings window's controls, ready for a save.
-class QuietForm1 : public Form1 {
- public:
-  using Form1::Form1;
-
- protected:
-  void Load() override {}
-};
-
 // The settings save, once for every file operation it makes with that one failing: the settings
 // file is the old one or the new one, whole, nothing is left beside it, and a failure says so.
 TEST(SettingsSaveFaults, TheOldFileOrTheNewOneWhicheverOperationFails) {
@@ -198,7 +186,7 @@ TEST(SettingsSaveFaults, TheOldFileOrTheNewOneWhicheverOperationFails) {
   struct Save {
     MemoryMachine machine;
     ScriptedSystem system;
-    QuietForm1 form{system, machine};
+    test::QuietForm1 form{system, machine};
     std::vector<std::wstring> before;
     Save(const std::wstring& ini, const std::string& old) {
       machine.AddFile(ini, old);

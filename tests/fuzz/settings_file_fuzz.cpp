@@ -2,43 +2,19 @@
 // of the three, and settings it applied are saved and read back the same.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <array>
-
-#include "settings/form1.h"
 #include "settings/settings_file.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/form1_doubles.h"
 #include "tests/support/memory_machine.h"
 #include "tests/support/scripted_system.h"
 
 namespace morven::fuzz {
 namespace {
 
-class QuietForm1 : public Form1 {
- public:
-  using Form1::Form1;
-
- protected:
-  void Load() override {}
-};
-
-struct Controls {
-  std::array<int, 5> options{};
-  std::wstring suffix, folder;
-  bool operator==(const Controls&) const = default;
-};
-
-Controls Read(Form1& form) {
-  Controls c;
-  for (std::size_t i = 0; i < 5; ++i) c.options[i] = form.Chk1[i].Value();
-  c.suffix = form.T2.Text();
-  c.folder = form.Dir1.Path();
-  return c;
-}
-
 struct Machine {
   test::MemoryMachine machine;
   test::ScriptedSystem system;
-  QuietForm1 form{system, machine};
+  test::QuietForm1 form{system, machine};
   Machine() {
     machine.AddFolder(L"C:\\OUT");
     machine.AddFolder(L"C:\\データ");
@@ -59,7 +35,7 @@ void Run(const std::uint8_t* data, std::size_t size) {
   Expect(first.machine.OpenFiles() == 0, "the file is closed after reading");
   if (read.outcome != SettingsReadOutcome::Applied) return;
 
-  const Controls applied = Read(first.form);
+  const test::SettingsControls applied = test::ReadControls(first.form);
   // The record's texts are written in quotes with nothing escaped: a double quote in a suffix that
   // a hand-edited file brought can't come back the same. Known; left to the settings file.
   if (applied.suffix.find(L'"') != std::wstring::npos || applied.folder.find(L'"') != std::wstring::npos) return;
@@ -69,7 +45,7 @@ void Run(const std::uint8_t* data, std::size_t size) {
   second.machine.AddFile(L"C:\\MORVEN\\MORVEN.INI", first.machine.Contents(L"C:\\MORVEN\\MORVEN.INI"));
   second.form.Touch();
   Expect(second.form.ReadSettingsFile().outcome == SettingsReadOutcome::Applied, "a saved file applies");
-  Expect(Read(second.form) == applied, "a saved file reads back the same");
+  Expect(test::ReadControls(second.form) == applied, "a saved file reads back the same");
 }
 
 }  // namespace

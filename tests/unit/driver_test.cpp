@@ -14,20 +14,20 @@
 #include "core/failure.h"
 #include "core/file_access.h"
 #include "settings/form1.h"
+#include "tests/support/batch_run.h"
+#include "tests/support/designed_messages.h"
 #include "tests/support/memory_machine.h"
 #include "tests/support/scripted_system.h"
 
 namespace morven {
 namespace {
 
+using test::kModellerDxf;
 using test::MemoryMachine;
 using test::ProcessTerminated;
 using test::ScriptedSystem;
 using test::ShownMessage;
 
-const std::string kModellerDxf =
-    "  0\r\nSECTION\r\n  2\r\nHEADER\r\n999\r\nCreated using Rokkaku-Daioh Ver.5.0\r\n"
-    "  9\r\n$ACADVER\r\n  0\r\nEOF\r\n";
 const std::string kCutDxf = "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  0\r\nEOF\r\n";
 // The same kind of file with a different body, to tell which of two files was converted.
 const std::string kOtherModellerDxf =
@@ -42,15 +42,8 @@ using Box = std::tuple<std::wstring, int, std::wstring>;
 
 Box Notice(const std::wstring& text) { return {text, forms::kMbIconExclamation, L"MORVEN"}; }
 Box Report(const std::wstring& text) { return {text, forms::kMbOk, L"結果レポート"}; }
-Box Question(const std::wstring& outputName) {
-  return {outputName + L" は既に存在しています。\r\n上書きしてもよろしいですか？", 52, L"MORVEN"};
-}
-Box Fatal(const std::wstring& tempPath) {
-  return {L"エラーが発生しました。処理を中止します。\r\n原因としては、以下のことが考えられます。\r\n\r\n"
-          L"・ドロップしたファイルが読めなかった。\r\n・出力先に書き込めなかった。\r\n・テンポラリファイル " +
-              tempPath + L" の読み書きができなかった。",
-          16, L"エラー"};
-}
+Box Question(const std::wstring& outputName) { return {test::OverwriteQuestionText(outputName), 52, L"MORVEN"}; }
+Box Fatal(const std::wstring& tempPath) { return {test::FatalErrorText(tempPath), 16, L"エラー"}; }
 
 const std::wstring kHiddenText = L"システム、隠し属性は使用できません。";
 const std::wstring kFolderText = L"フォルダのドロップはできません。";
@@ -82,9 +75,7 @@ struct Batch {
 
   Batch() {
     machine.AddFolder(L"C:\\DATA");
-    system.answerer = [](const ShownMessage& m) {
-      return (m.style & 0xF) == forms::kMbYesNo ? forms::kIdYes : forms::kIdOk;
-    };
+    system.answerer = test::YesToQuestions;
   }
 
   // Drops the paths of commandLine and runs start-up, which must end the process.

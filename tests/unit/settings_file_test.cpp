@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/failure.h"
 #include "settings/form1.h"
+#include "tests/support/form1_doubles.h"
 #include "tests/support/memory_machine.h"
 #include "tests/support/scripted_system.h"
 
@@ -25,29 +25,10 @@ using test::ScriptedSystem;
 const std::wstring kIni = L"C:\\MORVEN\\MORVEN.INI";
 const std::string kDefaultSuffix = "\x28\x8F\x43\x90\xB3\x29";  // (修正) in code page 932
 
-class QuietForm1 : public Form1 {
- public:
-  using Form1::Form1;
-
- protected:
-  void Load() override {}
-};
-
-struct Controls {
-  std::array<int, 5> options;
-  std::wstring suffix;
-  std::wstring folder;  // Dir1's path
-};
+using test::QuietForm1;
+using Controls = test::SettingsControls;
 
 const Controls kDesigned = {{1, 1, 0, 1, 0}, L"(修正)", L"C:\\MORVEN"};
-
-Controls Read(Form1& form) {
-  Controls c;
-  for (std::size_t i = 0; i < 5; ++i) c.options[i] = form.Chk1[i].Value();
-  c.suffix = form.T2.Text();
-  c.folder = form.Dir1.Path();
-  return c;
-}
 
 void ExpectControls(const Controls& expected, const Controls& actual) {
   EXPECT_EQ(actual.options, expected.options);
@@ -189,7 +170,7 @@ TEST(ReadSettingsFile, OutcomeAndWhatWasApplied) {
     const SettingsRead read = m.ReadFile();
     EXPECT_EQ(read.outcome, c.outcome);
     EXPECT_EQ(read.folder, c.folderText);
-    ExpectControls(c.controls, Read(m.form));
+    ExpectControls(c.controls, test::ReadControls(m.form));
     EXPECT_EQ(m.machine.OpenFiles(), 0) << "the settings file is left open";
     EXPECT_TRUE(m.system.Messages().empty());
   }
@@ -268,14 +249,14 @@ TEST(WriteSettingsFile, BytesAsTheControlsHoldThem) {
     EXPECT_EQ(after, before);
 
     // And it reads back as it was written.
-    const Controls written = Read(m.form);
+    const Controls written = test::ReadControls(m.form);
     Machine next;
     next.machine.AddFolder(L"C:\\A,B");
     next.machine.AddFolder(L"C:\\Users\\José\\out");
     next.machine.SetProgramFolder(c.programFolder);
     next.machine.AddFile(c.path, c.bytes);
     EXPECT_EQ(next.ReadFile().outcome, SettingsReadOutcome::Applied);
-    ExpectControls(written, Read(next.form));
+    ExpectControls(written, test::ReadControls(next.form));
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/file_access.h"
 #include "settings/form1.h"
+#include "tests/support/form1_doubles.h"
 #include "tests/support/memory_machine.h"
 #include "tests/support/scripted_system.h"
 
@@ -56,13 +57,12 @@ class RecordingSystem : public ScriptedSystem {
 };
 
 // Form1 with start-up left out and its Unload event recorded instead of saving and ending.
-class TestForm1 : public Form1 {
+class TestForm1 : public test::QuietForm1 {
  public:
-  using Form1::Form1;
+  using QuietForm1::QuietForm1;
   bool unloaded = false;
 
  protected:
-  void Load() override {}
   void OnUnload() override { unloaded = true; }
 };
 
