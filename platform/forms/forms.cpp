@@ -348,7 +348,6 @@ void Form::Touch() {
   loading_ = true;
   try {
     for (Control* control : controls_) control->Loading();
-    peer_ = system_.CreatePeer(*this);
   } catch (...) {
     loading_ = false;  // a later touch tries again
     throw;
@@ -361,7 +360,12 @@ void Form::Touch() {
 void Form::Show() {
   Touch();
   if (!loaded_) return;  // Load itself may have unloaded the form
-  visible_ = true;
+  // The window is made from the model as it stands now: a form that loads and is never shown
+  // costs no window.
+  if (!visible_) {
+    if (!peer_) peer_ = system_.CreatePeer(*this);
+    visible_ = true;
+  }
   if (peer_) peer_->Show();
 }
 

@@ -318,7 +318,8 @@ struct FormStyle {
   int designedLeft = 0, designedTop = 0;  // twips, replaced by centring
 };
 
-// A form's real window. Created when the form loads, destroyed when it unloads.
+// A form's real window. Created from the model's state when the form is first shown, destroyed
+// when it unloads.
 class FormPeer {
  public:
   virtual ~FormPeer() = default;  // destroys the window
@@ -342,9 +343,9 @@ class Form {
   bool Loaded() const { return loaded_; }
   bool Visible() const { return visible_; }
 
-  // First touch: loads the form (creates its window, hidden) and runs Load, unless it is loaded.
+  // First touch: loads the form (no window yet) and runs Load, unless it is loaded.
   void Touch();
-  // Shows the form and returns at once.
+  // Shows the form, making its window first, and returns at once.
   void Show();
   // Shows the form; returns after it was unloaded.
   void ShowModal();
@@ -435,8 +436,8 @@ class WindowSystem {
   virtual float ScreenHeight() = 0;
   // A window for form, or nullptr to run it headless.
   virtual std::unique_ptr<FormPeer> CreatePeer(Form& form) = 0;
-  // The outer size, twips, that a form running headless has: its client area and the frame its
-  // style would give a window.
+  // The outer size, twips, of a form without a window (headless, or not shown yet): its client
+  // area and the frame its style would give a window.
   virtual Size HeadlessOuterSize(const FormStyle& style) = 0;
   // Dispatches events until form is no longer loaded.
   virtual void RunModal(Form& form) = 0;

@@ -51,7 +51,8 @@ class Win32WindowSystem final : public forms::WindowSystem {
   float ScreenHeight() override;
   // A hidden top-level window with the form's controls as child windows.
   std::unique_ptr<forms::FormPeer> CreatePeer(forms::Form& form) override;
-  // The frame a window of the style gets at the screen's DPI (forms here always have a window).
+  // The frame a window of the style gets at the screen's DPI: what a form that is not shown yet
+  // measures (its window is made when it is first shown, on the screen it was measured for).
   forms::Size HeadlessOuterSize(const forms::FormStyle& style) override;
   // Disables the process's other visible windows and dispatches until the form is unloaded.
   void RunModal(forms::Form& form) override;

@@ -18,30 +18,19 @@ namespace {
 using test::MemoryMachine;
 using test::ScriptedSystem;
 
-// A window whose outer size, frame included, is given in twips, as a real frame may make it.
-class SizedPeer : public forms::FormPeer {
- public:
-  SizedPeer(float width, float height) : width_(width), height_(height) {}
-  void Show() override {}
-  void Changed(forms::Control&, forms::Property) override {}
-  void Moved() override {}
-  float OuterWidth() override { return width_; }
-  float OuterHeight() override { return height_; }
-
- private:
-  float width_, height_;
-};
-
+// A window system whose frame, for a form without a window yet, is given in twips, as a real
+// frame may make it.
 class SizedSystem : public ScriptedSystem {
  public:
-  std::optional<std::pair<float, float>> outer;  // none: headless
-  std::unique_ptr<forms::FormPeer> CreatePeer(forms::Form&) override {
-    if (!outer) return nullptr;
-    return std::make_unique<SizedPeer>(outer->first, outer->second);
+  std::optional<std::pair<float, float>> outer;  // none: the scripted system's own frame
+  forms::Size HeadlessOuterSize(const forms::FormStyle& style) override {
+    if (!outer) return ScriptedSystem::HeadlessOuterSize(style);
+    return {outer->first, outer->second};
   }
 };
 
-// Headless the outer size is the client area and a three-pixel dialog frame: 4170 x 1890 twips.
+// Centred at load, before the window is made. Headless the outer size is the client area and a
+// three-pixel dialog frame: 4170 x 1890 twips.
 TEST(AboutWindow, LoadShowsTheIconAndCentresByHalvingEachSizeOnItsOwn) {
   struct Case {
     const char* what;

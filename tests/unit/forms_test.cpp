@@ -52,7 +52,8 @@ class RecordingPeer : public FormPeer {
 class RecordingSystem : public test::ScriptedSystem {
  public:
   Log log;
-  std::unique_ptr<FormPeer> CreatePeer(Form&) override { return std::make_unique<RecordingPeer>(log); }
+  // Logs the window's making with the check box's value it is made from.
+  std::unique_ptr<FormPeer> CreatePeer(Form& form) override;
 };
 
 FormStyle TestStyle(bool closeBox) {
@@ -108,6 +109,11 @@ class TestForm : public Form {
   Log& log_;
 };
 
+std::unique_ptr<FormPeer> RecordingSystem::CreatePeer(Form& form) {
+  log.push_back(L"window made, Chk " + std::to_wstring(static_cast<TestForm&>(form).Chk.Value()));
+  return std::make_unique<RecordingPeer>(log);
+}
+
 // c: holds the current folder C:\MORVEN and C:\MORVEN\SUB; d: is labelled DATA and its current
 // folder is D:\WORK; e: is not ready.
 class FormsTest : public ::testing::Test {
@@ -119,10 +125,10 @@ class FormsTest : public ::testing::Test {
     machine_.SetFolderOfDrive(L"d:", L"D:\\WORK");
     machine_.AddDrive(L"e:", false);
   }
-  // A form loaded, with the log cleared.
+  // A form loaded and shown (so that it has a window), with the log cleared.
   TestForm& LoadedForm(bool closeBox = true) {
     form_ = std::make_unique<TestForm>(system_, machine_, closeBox);
-    form_->Touch();
+    form_->Show();
     system_.log.clear();
     return *form_;
   }
@@ -149,32 +155,33 @@ std::wstring TxtText(TestForm& f) { return f.Txt.Text(); }
 std::wstring DrvDrive(TestForm& f) { return f.Drv.Drive(); }
 std::wstring DirPath(TestForm& f) { return f.Dir.Path(); }
 
-// Every setter is a first touch: each case starts on a form that is not loaded.
+// Every setter is a first touch: each case starts on a form that is not loaded. A form that is
+// not shown has no window to tell.
 TEST_F(FormsTest, ASetterLoadsTheFormAndRunsTheHandlerOnceForAChangeAndNothingForTheSameValue) {
   const Case cases[] = {
       {"check box cleared", [](TestForm& f) { f.Chk.SetValue(0); },
-       {L"Load", L"peer Chk.Value", L"Chk_Click 0"}, ChkValue, L"0"},
+       {L"Load", L"Chk_Click 0"}, ChkValue, L"0"},
       {"check box grayed", [](TestForm& f) { f.Chk.SetValue(2); },
-       {L"Load", L"peer Chk.Value", L"Chk_Click 2"}, ChkValue, L"2"},
+       {L"Load", L"Chk_Click 2"}, ChkValue, L"2"},
       {"check box, the same value", [](TestForm& f) { f.Chk.SetValue(1); }, {L"Load"}, ChkValue, L"1"},
       {"text, beyond the typing limit from code",
        [](TestForm& f) { f.Txt.SetText(L"0123456789abcdefghij"); },
-       {L"Load", L"peer Txt.Text", L"Txt_Change 0123456789abcdefghij"}, TxtText, L"0123456789abcdefghij"},
+       {L"Load", L"Txt_Change 0123456789abcdefghij"}, TxtText, L"0123456789abcdefghij"},
       {"text, the same value", [](TestForm& f) { f.Txt.SetText(L"(修正)"); }, {L"Load"}, TxtText, L"(修正)"},
       {"drive, from any text that starts with it", [](TestForm& f) { f.Drv.SetDrive(L"D:\\ANY"); },
-       {L"Load", L"peer Drv.Value", L"Drv_Change d: [DATA]"}, DrvDrive, L"d: [DATA]"},
+       {L"Load", L"Drv_Change d: [DATA]"}, DrvDrive, L"d: [DATA]"},
       {"drive, the same one in capitals", [](TestForm& f) { f.Drv.SetDrive(L"C:"); }, {L"Load"}, DrvDrive, L"c:"},
       {"folder", [](TestForm& f) { f.Dir.SetPath(L"C:\\MORVEN\\SUB"); },
-       {L"Load", L"peer Dir.Value", L"Dir_Change C:\\MORVEN\\SUB"}, DirPath, L"C:\\MORVEN\\SUB"},
+       {L"Load", L"Dir_Change C:\\MORVEN\\SUB"}, DirPath, L"C:\\MORVEN\\SUB"},
       {"folder, the same one with trailing backslashes", [](TestForm& f) { f.Dir.SetPath(L"C:\\MORVEN\\\\"); },
        {L"Load"}, DirPath, L"C:\\MORVEN"},
-      {"caption", [](TestForm& f) { f.Link.SetCaption(L"MORVEN"); }, {L"Load", L"peer Link.Text"},
+      {"caption", [](TestForm& f) { f.Link.SetCaption(L"MORVEN"); }, {L"Load"},
        [](TestForm& f) { return f.Link.Caption(); }, L"MORVEN"},
-      {"enabled state", [](TestForm& f) { f.Cancel.SetEnabled(false); }, {L"Load", L"peer Cancel.Enabled"},
+      {"enabled state", [](TestForm& f) { f.Cancel.SetEnabled(false); }, {L"Load"},
        [](TestForm& f) { return std::to_wstring(f.Cancel.Enabled()); }, L"0"},
       {"enabled state, the same value", [](TestForm& f) { f.Cancel.SetEnabled(true); }, {L"Load"},
        [](TestForm& f) { return std::to_wstring(f.Cancel.Enabled()); }, L"1"},
-      {"shape width in pixels", [](TestForm& f) { f.Bar.SetWidthPixels(120.0f); }, {L"Load", L"peer Bar.Bounds"},
+      {"shape width in pixels", [](TestForm& f) { f.Bar.SetWidthPixels(120.0f); }, {L"Load"},
        [](TestForm& f) { return std::to_wstring(f.Bar.GetBounds().width); }, L"1800"},
       {"shape width, the same value", [](TestForm& f) { f.Bar.SetWidthPixels(10.0f); }, {L"Load"},
        [](TestForm& f) { return std::to_wstring(f.Bar.GetBounds().width); }, L"150"},
@@ -255,6 +262,26 @@ TEST_F(FormsTest, TheDriveListShowsTheCurrentDriveAndSpellsDrivesWithTheirLabels
   form.Drv.UserSelect(L"e:");
   EXPECT_EQ(form.Drv.Drive(), L"e:");
   EXPECT_EQ(system_.log, (Log{L"peer Drv.Value", L"Drv_Change e:"}));
+}
+
+// The window is made when the form is first shown, from the model as Load and the code left it;
+// a form that loads and is never shown never gets one.
+TEST_F(FormsTest, AFormGetsItsWindowWhenFirstShownNotWhenItLoads) {
+  TestForm& form = UnloadedForm();
+  form.Chk.SetValue(0);
+  EXPECT_TRUE(form.Loaded());
+  EXPECT_EQ(form.Peer(), nullptr);
+  form.Show();
+  form.Show();
+  EXPECT_NE(form.Peer(), nullptr);
+  EXPECT_EQ(system_.log, (Log{L"Load", L"Chk_Click 0", L"window made, Chk 0", L"peer Show", L"peer Show"}));
+  // Loaded again, it has no window until it is shown again.
+  system_.log.clear();
+  ASSERT_TRUE(form.Unload());
+  form.Chk.SetValue(2);
+  EXPECT_EQ(form.Peer(), nullptr);
+  form.Show();
+  EXPECT_EQ(system_.log, (Log{L"QueryUnload 1", L"Unload", L"Load", L"Chk_Click 2", L"window made, Chk 2", L"peer Show"}));
 }
 
 // Counts what the lists ask of the system.

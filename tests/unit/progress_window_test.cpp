@@ -103,7 +103,7 @@ TEST(ProgressWindow, CancelEnterAndEscSetTheRequestOnce) {
     RecordingSystem system;
     Owner owner(system);
     system.recorded = &owner;
-    owner.Touch();
+    owner.Show();  // shown, so that it has a window
     Form3 progress(system, owner.request);
     progress.SetBarWidth(0);
     progress.Show();

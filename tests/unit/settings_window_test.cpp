@@ -78,7 +78,7 @@ struct Window {
     // The About button's window, closed by Esc as soon as it is shown.
     system.whileModal = [](forms::Form& about) { about.PressCancel(); };
     form = std::make_unique<TestForm1>(system, machine);
-    form->Touch();
+    form->Show();  // shown, so that the changes reach a window
     form->Chk1_Click(0);
     form->Drv1_Change();
     form->SettingsChanged = 0;

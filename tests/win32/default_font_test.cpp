@@ -61,7 +61,7 @@ TEST(DefaultFontTest, TwoLinesFillTheStatusLabelAndOneTheTextBox) {
   {
     Win32WindowSystem system(GetModuleHandleW(nullptr));
     FontForm form(system);
-    form.Touch();
+    form.Show();
     HWND status = form.Of(form.Status);
     HWND box = form.Of(form.Box);
     ASSERT_NE(status, nullptr);

@@ -88,7 +88,6 @@ class TestForm : public forms::Form {
   std::vector<std::wstring> paths;
   std::vector<int> closeReasons;
   bool refuseClose = false;
-  std::function<void()> onLoad;
 
   // Null once the form is unloaded: a test that finds no window fails instead of crashing.
   FormWindow* Window() { return static_cast<FormWindow*>(Peer()); }
@@ -97,9 +96,6 @@ class TestForm : public forms::Form {
   UINT Dpi() { return Window() != nullptr ? Window()->Dpi() : USER_DEFAULT_SCREEN_DPI; }
 
  protected:
-  void Load() override {
-    if (onLoad) onLoad();
-  }
   void QueryUnload(bool& cancel, int reason) override {
     closeReasons.push_back(reason);
     cancel = refuseClose;
@@ -162,7 +158,7 @@ class FormWindowTest : public ::testing::Test {
 
   TestForm& MakeForm(forms::FormStyle style = TestStyle()) {
     form_ = std::make_unique<TestForm>(system_, services_, std::move(style));
-    form_->Touch();
+    form_->Show();
     EXPECT_NE(form_->Window(), nullptr) << "the form has no window";
     return *form_;
   }
@@ -191,13 +187,31 @@ class FormWindowTest : public ::testing::Test {
   DPI_AWARENESS_CONTEXT previousAwareness_ = nullptr;
 };
 
-TEST_F(FormWindowTest, LoadingMakesAHiddenWindowWithTheControlsAsChildWindows) {
-  TestForm& form = MakeForm();
+// A loaded form has no window until it is first shown; the window is then made from the model
+// as it stands.
+TEST_F(FormWindowTest, ShowingMakesTheWindowWithTheControlsAsChildWindows) {
+  form_ = std::make_unique<TestForm>(system_, services_, TestStyle());
+  TestForm& form = *form_;
+  form.Touch();
+  EXPECT_EQ(form.Window(), nullptr);
+  EXPECT_EQ(FindWindowW(L"MORVEN_PeerTest", nullptr), nullptr);
+  form.Cancel.SetEnabled(false);
+  form.Chk.SetValue(2);
+  form.Move(1500.0f, 600.0f);
+  form.Show();
   HWND hwnd = form.Hwnd();
   ASSERT_NE(hwnd, nullptr);
   EXPECT_EQ(ClassOf(hwnd), L"MORVEN_PeerTest");
   EXPECT_EQ(TextOf(hwnd), L"Peer test");
-  EXPECT_FALSE(IsWindowVisible(hwnd));
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  EXPECT_FALSE(IsWindowEnabled(form.Of(form.Cancel)));
+  EXPECT_EQ(SendMessageW(form.Of(form.Chk), BM_GETCHECK, 0, 0), BST_INDETERMINATE);
+  RECT outer{};
+  GetWindowRect(hwnd, &outer);
+  EXPECT_EQ(outer.left, system_.ScreenPixels(1500.0f));
+  EXPECT_EQ(outer.top, system_.ScreenPixels(600.0f));
+  form.Chk.SetValue(1);
+  form.Cancel.SetEnabled(true);
 
   // Found as a test of the real program finds them: standard class and text.
   struct Row {
@@ -583,15 +597,24 @@ TEST_F(FormWindowTest, AModalFormDisablesTheOtherWindowsUntilItIsUnloaded) {
   style.name = L"PeerTestModal";
   style.showInTaskbar = false;
   TestForm modal(system_, services_, style);
-  // The label's click and the close request wait in the queue until the modal loop runs.
+  // The label's click and the close request, posted once the window is there (it is made when
+  // shown), are handled by the modal loop.
   bool mainEnabledWhileModal = true;
   modal.Fit.onClick = [&] { mainEnabledWhileModal = IsWindowEnabled(main.Hwnd()) != FALSE; };
-  modal.onLoad = [&] {
-    PostMessageW(modal.Of(modal.Fit), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1));
-    PostMessageW(modal.Of(modal.Fit), WM_LBUTTONUP, 0, MAKELPARAM(1, 1));
-    PostMessageW(modal.Hwnd(), WM_CLOSE, 0, 0);
-  };
+  std::thread user([] {
+    for (int i = 0; i < 200; ++i) {
+      if (HWND window = FindWindowW(L"MORVEN_PeerTestModal", nullptr)) {
+        HWND fit = FindWindowExW(window, nullptr, L"Static", L"出力先 :");
+        PostMessageW(fit, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1));
+        PostMessageW(fit, WM_LBUTTONUP, 0, MAKELPARAM(1, 1));
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        return;
+      }
+      Sleep(10);
+    }
+  });
   modal.ShowModal();
+  user.join();
   EXPECT_FALSE(modal.Loaded());
   EXPECT_EQ(modal.closeReasons, std::vector<int>{forms::kCloseByUser});
   EXPECT_FALSE(mainEnabledWhileModal);
