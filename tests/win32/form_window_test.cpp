@@ -603,8 +603,10 @@ TEST_F(FormWindowTest, AModalFormDisablesTheOtherWindowsUntilItIsUnloaded) {
   modal.Fit.onClick = [&] { mainEnabledWhileModal = IsWindowEnabled(main.Hwnd()) != FALSE; };
   std::thread user([] {
     for (int i = 0; i < 200; ++i) {
-      if (HWND window = FindWindowW(L"MORVEN_PeerTestModal", nullptr)) {
-        HWND fit = FindWindowExW(window, nullptr, L"Static", L"出力先 :");
+      // The frame exists a moment before its children and before it is shown: wait for both.
+      HWND window = FindWindowW(L"MORVEN_PeerTestModal", nullptr);
+      HWND fit = window != nullptr ? FindWindowExW(window, nullptr, L"Static", L"出力先 :") : nullptr;
+      if (fit != nullptr && IsWindowVisible(window)) {
         PostMessageW(fit, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1));
         PostMessageW(fit, WM_LBUTTONUP, 0, MAKELPARAM(1, 1));
         PostMessageW(window, WM_CLOSE, 0, 0);
