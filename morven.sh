@@ -34,7 +34,8 @@ run=$(mktemp -d "$here/build/runs/$(date +%Y%m%d-%H%M%S)-XXXX")
 log="$run/wine.log"
 export WINEPREFIX="$here/build/wineprefix-run"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
+# A Japanese Windows, as MORVEN's users have: code page 932, はい/いいえ.
+export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
 
 xvfb="" watch_pid=""
 finish() {
@@ -58,7 +59,7 @@ export DISPLAY=":$number"
 
 # A new prefix is made while the program builds.
 making=""
-stamp="$(cat "$here"/scripts/wine-{japanese-fonts,desktop}.reg | sha1sum | cut -c1-12)"
+stamp="$(cat "$here"/scripts/wine-{japanese-fonts,desktop}.reg | sha1sum | cut -c1-12) $LANG"
 if [ "$(cat "$WINEPREFIX/.morven-ready" 2>/dev/null)" != "$stamp" ]; then
   say "making the Wine prefix $WINEPREFIX (once)"
   (

@@ -7,14 +7,18 @@ icon and cursor formats, so that they can be redrawn without an image editor:
     python3 app/make_art.py        (writes both files next to this script)
 
 The icon: an isometric cube, the modeller's solid, with a green check mark, for a file that was
-put right. 16 and 32 pixels in the 16 standard colours (the About window shows the 32-pixel one),
-48 and 64 pixels in 32-bit colour with smooth edges for higher DPI.
+put right, at every size Windows asks for: 16 and 32 pixels in the 16 standard colours (the About
+window shows the 32-pixel one); 20, 24, 40, 48 and 64 pixels in 32-bit colour with smooth edges,
+each drawn at its own size, because Windows enlarges the nearest smaller image when its size is
+missing (at 150 % the title bar wants 24 pixels, at 125 % 20); 256 pixels as PNG, as Explorer's
+large views expect it.
 The pointer: 32 x 32 monochrome, a hand pointing up, hot spot at the fingertip (column 13, row 9).
 """
 
 import math
 import os
 import struct
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -148,6 +152,19 @@ def icon_image_true_colour(size):
     return dib_header(size, 32, 0) + pixels + mask, 0, 32
 
 
+def png_image(size):
+    """A 32-bit PNG: no time or text chunks, so the same picture gives the same bytes."""
+    rows = render_true_colour(size)
+    raw = b"".join(b"\0" + b"".join(struct.pack("BBBB", r, g, b, a) for r, g, b, a in row) for row in rows)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+    return data, 0, 32
+
+
 def write_resource_file(path, kind, images):
     """images: (size, data, colour count, planes or hot spot x, bit count or hot spot y)."""
     header = struct.pack("<HHH", 0, kind, len(images))
@@ -163,11 +180,13 @@ def write_resource_file(path, kind, images):
 
 def write_icon():
     images = []
-    for size in (16, 32):
-        data, colours, bits = icon_image_16_colours(size)
-        images.append((size, data, colours, 1, bits))
-    for size in (48, 64):
-        data, colours, bits = icon_image_true_colour(size)
+    for size in (16, 20, 24, 32, 40, 48, 64, 256):
+        if size in (16, 32):
+            data, colours, bits = icon_image_16_colours(size)
+        elif size == 256:
+            data, colours, bits = png_image(size)
+        else:
+            data, colours, bits = icon_image_true_colour(size)
         images.append((size, data, colours, 1, bits))
     write_resource_file(os.path.join(HERE, "morven.ico"), 1, images)
 

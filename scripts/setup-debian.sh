@@ -28,10 +28,12 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-# Wine decodes the command line by the Unix locale: a Japanese path needs a UTF-8 one.
-if ! locale -a 2>/dev/null | grep -qi '^c\.utf-\?8$'; then
+# Wine decodes the command line by the Unix locale, and takes Windows' locale from it: every Wine
+# run is in Japanese (ja_JP.UTF-8: code page 932, はい/いいえ), as on the systems MORVEN serves.
+if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo
-  echo "en_US.UTF-8 UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
+  grep -qx 'ja_JP.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null ||
+    echo "ja_JP.UTF-8 UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
   $sudo locale-gen >/dev/null
 fi

@@ -6,13 +6,14 @@ set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 export WINEPREFIX="${MORVEN_WINEPREFIX:-$here/build/wineprefix}"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
+# Windows takes its locale from the Unix one: Japanese, as tests/support/wine-run runs it.
+export LANG="${MORVEN_LANG:-ja_JP.UTF-8}" LC_ALL="${MORVEN_LANG:-ja_JP.UTF-8}"
 case "${1:-start}" in
   start)
     mkdir -p "$(dirname "$WINEPREFIX")"
     # What the prefix is made of; one made otherwise is made again.
     stamp="fonts $(sha1sum <"$here/scripts/wine-japanese-fonts.reg" | cut -c1-12)"
-    stamp+=" dpi ${MORVEN_WINE_DPI:-96} display ${MORVEN_WINE_DISPLAY:+yes}"
+    stamp+=" dpi ${MORVEN_WINE_DPI:-96} display ${MORVEN_WINE_DISPLAY:+yes} locale $LANG"
     if [ "$(cat "$WINEPREFIX/.morven-ready" 2>/dev/null)" != "$stamp" ]; then
       rm -rf "$WINEPREFIX"
       wineboot -i </dev/null >/dev/null 2>&1 || true

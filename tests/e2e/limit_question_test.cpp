@@ -1,5 +1,9 @@
 // Eleven dropped files: the program asks before it goes on with the first ten.
+#include <windows.h>
+
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "tests/e2e/dxf_files.h"
 #include "tests/e2e/morven_fixture.h"
@@ -30,6 +34,11 @@ TEST_P(LimitQuestionTest, ElevenFilesAskFirst) {
     EXPECT_TRUE(!window.visible || window.hwnd == question.hwnd)
         << "shown with the question: " << Utf8(window.className);
   }
+  // Wine runs as the Japanese Windows that MORVEN serves: the box's own buttons are Japanese.
+  std::map<int, std::wstring> captions;
+  for (const BoxButton& button : question.buttons) captions[button.id] = button.text;
+  EXPECT_EQ(captions[IDYES].rfind(L"はい", 0), 0u) << Utf8(captions[IDYES]);
+  EXPECT_EQ(captions[IDNO].rfind(L"いいえ", 0), 0u) << Utf8(captions[IDNO]);
   Answer(question, answer);
 
   if (answer == IDNO) {
@@ -42,6 +51,9 @@ TEST_P(LimitQuestionTest, ElevenFilesAskFirst) {
   }
   ExpectNoLeftovers();
 }
+
+// The program's files are in the system's ANSI code page; on the systems it serves that is 932.
+TEST(JapaneseWindowsTest, AnsiCodePageIs932) { EXPECT_EQ(GetACP(), 932u); }
 
 INSTANTIATE_TEST_SUITE_P(Answers, LimitQuestionTest, ::testing::Values(IDNO, IDYES),
                          [](const ::testing::TestParamInfo<int>& info) {
