@@ -22,6 +22,8 @@ namespace morven::win32::test {
 inline constexpr wchar_t kInstanceProbe[] = L"--instance-probe";  // --instance-probe NAME: exit code 1
                                                                    // when another instance holds NAME
 inline constexpr wchar_t kTerminate[] = L"--terminate";            // ends through Terminate
+inline constexpr wchar_t kHandOver[] = L"--hand-over";  // --hand-over NAME PATH...: hands the paths to
+                                                        // NAME's holder; exit code 10 + the answer
 inline constexpr wchar_t kReport[] = L"--report";                  // --report FILE ...: writes its arguments
 
 inline std::wstring SelfPath() {
