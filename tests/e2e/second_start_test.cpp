@@ -8,6 +8,7 @@
 
 #include "tests/e2e/dxf_files.h"
 #include "tests/e2e/morven_fixture.h"
+#include "tests/support/designed_messages.h"
 
 namespace morven::e2e {
 namespace {
@@ -16,9 +17,8 @@ const std::wstring kSettingsOpen =
     L"MORVENの設定画面が開いているため、\r\nドロップしたファイルは修正されませんでした。\r\n\r\n"
     L"設定画面を閉じてから、もう一度ドロップしてください。";
 
-// Large enough that its cut lasts while a second start comes and goes (a start under Wine takes
-// longer than the cut of the progress window's tests).
-constexpr std::size_t kLargeBytes = 128u << 20;
+// Large enough that its cut is under way while a second start begins.
+constexpr std::size_t kLargeBytes = 64u << 20;
 
 // The text the window system keeps for hwnd, read without a message (the child pumps only every
 // few tens of milliseconds during a cut).
@@ -94,25 +94,26 @@ TEST_F(SecondStartTest, TwoStartsAtTheSameInstantAreBothConverted) {
   ExpectNoLeftovers();
 }
 
-// During a long conversion: the counter's total grows at once, and the second file follows the
-// first in the same window and the same report.
+// During a long conversion: the second file follows the first in the same window and the same
+// report, and the counter's total grows at once. The old output's question keeps the run going
+// however soon the cut ends, so the second start is sure to come during the run.
 TEST_F(SecondStartTest, AStartDuringALongRunJoinsIt) {
   DxfPair large = LargeModellerFile(kLargeBytes);
   DxfPair small = ModellerFile("S");
   const std::wstring otherFolder = Folder(L"other");
+  WriteBytes(models_ + L"\\LARGE(修正).DXF", "old\r\n");
   auto first = Drop({Put(models_, L"LARGE.DXF", large.source)});
   HWND form = WaitForWindow(*first, L"MORVEN_Form3");
   const ChildControl* label = At(ChildControls(form), 120, 120, GetDpiForWindow(form));
   ASSERT_NE(label, nullptr) << "no status label";
   const HWND status = label->hwnd;
-  Until([&] { return StoredText(status) == L"LARGE.DXF を修正中...\r\n[ 1/1 ]"; }, L"the large file converting");
 
   auto second = Drop({Put(otherFolder, L"S.DXF", small.source)});
   ExpectEndsSilently(*second);
-  // The large file is still being cut: the handed-over path shows in the total at once.
-  const std::wstring grown = StoredText(status);
-  EXPECT_TRUE(IsWindow(form)) << "the first run ended before the second start did";
-  EXPECT_EQ(grown, L"LARGE.DXF を修正中...\r\n[ 1/2 ]");
+  EXPECT_EQ(StoredText(status), L"LARGE.DXF を修正中...\r\n[ 1/2 ]");
+  MessageBoxView question = WaitForMessageBox(*first);
+  EXPECT_EQ(question.text, test::OverwriteQuestionText(L"LARGE(修正).DXF"));
+  Answer(question, IDYES);
 
   ExpectReportThenEnd(*first, L"2個のファイルを修正しました。");
   ExpectFolderHolds(models_, {{L"LARGE(修正).DXF", large.cut}});
