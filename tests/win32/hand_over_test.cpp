@@ -12,33 +12,6 @@ namespace {
 
 using platform::DropAnswer;
 
-// Runs win32_tests.exe with arguments, pumping this thread's messages until it ends: the holder
-// answers only while it pumps. Its exit code, or -1.
-long RunSelfPumping(const std::wstring& arguments) {
-  std::wstring line = Quoted(SelfPath()) + L" " + arguments;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-    ADD_FAILURE() << "CreateProcessW failed: " << GetLastError();
-    return -1;
-  }
-  CloseHandle(process.hThread);
-  const ULONGLONG deadline = GetTickCount64() + 60000;
-  DWORD code = STILL_ACTIVE;
-  while (GetTickCount64() < deadline) {
-    const DWORD woke = MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 100, QS_ALLINPUT | QS_SENDMESSAGE);
-    if (woke == WAIT_OBJECT_0) {
-      GetExitCodeProcess(process.hProcess, &code);
-      break;
-    }
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-  }
-  CloseHandle(process.hProcess);
-  return code == STILL_ACTIVE ? -1 : static_cast<long>(code);
-}
-
 TEST(HandOver, TheHolderReceivesThePathsAsGivenAndItsAnswerGoesBack) {
   const std::wstring name = L"Local\\MORVEN.HandOverTest." + std::to_wstring(GetCurrentProcessId());
   Win32Services services(name);
@@ -66,7 +39,7 @@ TEST(HandOver, TheHolderReceivesThePathsAsGivenAndItsAnswerGoesBack) {
     answer = c.answer;
     std::wstring arguments = std::wstring(kHandOver) + L" " + name;
     for (const std::wstring& path : c.paths) arguments += L" " + Quoted(path);
-    EXPECT_EQ(RunSelfPumping(arguments), 10 + static_cast<long>(c.answer));
+    EXPECT_EQ(RunSelf(arguments, true), 10 + static_cast<long>(c.answer));
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0], c.paths);
   }
@@ -89,7 +62,7 @@ TEST(HandOver, OnlyTheHolderAnswers) {
   });
   EXPECT_TRUE(services.OtherInstanceRunning());
   // The probe finds this process's window, which does not answer, and gives up after its wait.
-  EXPECT_EQ(RunSelfPumping(std::wstring(kHandOver) + L" " + name + L" C:\\a.dxf"),
+  EXPECT_EQ(RunSelf(std::wstring(kHandOver) + L" " + name + L" C:\\a.dxf", true),
             10 + static_cast<long>(DropAnswer::NoInstance));
   EXPECT_EQ(received, 0);
   CloseHandle(mutex);
