@@ -1,8 +1,9 @@
 // The batch run: each dropped path is checked, cut into the temporary file and copied to its
-// output name; the run ends with the result report and the end of the process. From the first
-// path on, any failure ends the whole run through the fatal-error path.
-#include <cstdint>
+// output name; the run ends with the result report. Paths that later starts hand over join the
+// run while it goes, or make the next run once the report is closed; the last run ends the
+// process. From the first path on, any failure ends the run through the fatal-error path.
 #include <algorithm>
+#include <cstdint>
 #include <cwctype>
 #include <memory>
 #include <optional>
@@ -103,6 +104,7 @@ bool Form1::ConvertRun() {
   std::wstring tempPath;
   std::size_t& index = runIndex_;
   index = 0;
+  statusLine_.clear();
   std::size_t fixedCount = 0;
   std::wstring errorLog;
   bool stopped = false;

@@ -9,6 +9,7 @@
 // - batch/startup.cpp: Load, the start-up that decides the run's kind;
 // - batch/dropped_files.*: CollectDroppedFiles, which fills DroppedFiles and DroppedCount;
 // - batch/driver.cpp: ConvertDroppedFiles, the batch run;
+// - batch/handover.cpp: ReceiveDrop and the hand-over of a later start's drop;
 // - core/dropped_paths.h: the types of DroppedFiles and DroppedCount, which both sides use.
 #pragma once
 
