@@ -6,7 +6,6 @@
 
 #include "app/resource.h"
 #include "batch/program.h"
-#include "core/failure.h"
 #include "platform/win32/win32_services.h"
 #include "platform/win32/window_system.h"
 
@@ -18,13 +17,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
   morven::win32::Win32Services services;
   morven::win32::Win32WindowSystem system(instance, IDI_MORVEN, IDC_POINTING_HAND);
-  try {
-    morven::RunProgram(services, system);
-  } catch (const morven::Failure& failure) {
-    // Only a step that has no trap of its own gets here (none is expected to fail): say what
-    // failed instead of letting the runtime abort.
-    MessageBoxW(nullptr, failure.Describe().c_str(), L"MORVEN", MB_OK | MB_ICONHAND);
-    ExitProcess(1);
-  }
+  morven::RunProgram(services, system);
   return 0;
 }

@@ -51,6 +51,13 @@ Form3::Form3(forms::WindowSystem& system, forms::Label& cancelRequest)
 
 void Form3::Load() { CentreOnScreen(kRaiseTwips); }
 
+// Only the driver unloads the window; a session end waits for the file being converted.
+void Form3::QueryUnload(bool& cancel, int reason) {
+  if (reason == forms::kCloseByProgram) return;
+  sessionEnding_ = true;
+  cancel = true;
+}
+
 // The driver reads the request between paths; a second press finds the caption empty already.
 void Form3::Com1_Click() { cancelRequest_.SetCaption(L""); }
 

@@ -31,12 +31,17 @@ class Form3 : public forms::Form, public core::ProgressOps {
   float BarWidth() override;
   void Yield() override;
   void SetStatus(const std::wstring& text);
+  // Set once the user logs off or shuts down during the run: the end is refused and the driver
+  // stops before the next path, having finished the one it is on.
+  bool SessionEnding() const { return sessionEnding_; }
 
  protected:
   void Load() override;
+  void QueryUnload(bool& cancel, int reason) override;
 
  private:
   forms::Label& cancelRequest_;
+  bool sessionEnding_ = false;
 };
 
 }  // namespace morven

@@ -1,12 +1,16 @@
 // The batch run: each dropped path is checked, cut into the temporary file and copied to its
-// output name; the run ends with the result report and the end of the process. From the first
-// path on, any failure ends the whole run through the fatal-error path.
+// output name; the run ends with the result report. Paths that later starts hand over join the
+// run while it goes, or make the next run once the report is closed; the last run ends the
+// process. From the first path on, any failure ends the run through the fatal-error path.
+#include <algorithm>
 #include <cstdint>
 #include <cwctype>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/failure.h"
 #include "core/paths.h"
@@ -20,6 +24,7 @@ const std::wstring kChecking = L"ﾌｧｲﾙのﾁｪｯｸ中...";
 const std::wstring kConverting = L" を修正中...";
 const std::wstring kReportTitle = L"結果レポート";
 const std::wstring kFatalTitle = L"エラー";
+const std::wstring kHoldReason = L"DXF ファイルを修正中です。";
 constexpr int kOverwriteStyle = forms::kMbYesNo | forms::kMbIconExclamation;
 
 // The folder in front of path's last separator. A path without one (a bare name typed in a
@@ -27,10 +32,6 @@ constexpr int kOverwriteStyle = forms::kMbYesNo | forms::kMbIconExclamation;
 std::wstring FolderOf(const std::wstring& path, platform::Services& services) {
   if (std::optional<std::wstring> folder = FolderInFront(path)) return *folder;
   return TrimTrailingBackslash(services.CurrentFolder());
-}
-
-std::wstring Status(const std::wstring& line, std::uint8_t index, std::uint8_t count) {
-  return line + L"\r\n[ " + std::to_wstring(index + 1) + L"/" + std::to_wstring(count) + L" ]";
 }
 
 // What the run says, shown or logged, about a path it does not convert.
@@ -82,35 +83,65 @@ std::wstring PathKey(const std::wstring& path) {
 }  // namespace
 
 void Form1::ConvertDroppedFiles() {
-  // The start has no trap of its own: nothing here is expected to fail.
-  progress_.SetBarWidth(0);
-  progress_.Show();
+  runPaths_.insert(runPaths_.begin(), DroppedFiles.begin(), DroppedFiles.begin() + DroppedCount);
+  // A Cancel ends one run, not the drops that come after it.
+  const std::wstring cancelCaption = L1[0].Caption();
+  for (;;) {
+    dropsGo_ = DropsGo::IntoThisRun;
+    if (ConvertRun() || nextRun_.empty()) break;
+    runPaths_ = std::exchange(nextRun_, {});
+    L1[0].SetCaption(cancelCaption);
+  }
+  services_.Terminate();
+}
 
-  std::wstring tempFolder = services_.Environment(L"TMP");
-  if (tempFolder.empty()) tempFolder = services_.Environment(L"TEMP");
-  if (tempFolder.empty()) tempFolder = services_.ProgramFolder();
-  const std::wstring tempPath = TrimTrailingBackslash(tempFolder) + L"\\morven.tmp";
+void Form1::ShowRunStatus() {
+  progress_.SetStatus(statusLine_ + L"\r\n[ " + std::to_wstring(runIndex_ + 1) + L"/" +
+                      std::to_wstring(runPaths_.size()) + L" ]");
+}
 
-  // 0 is the folder list's folder; 1, and any other value a hand-edited settings file brings, is
-  // each source's own folder. Explorer opens the first path's.
-  const bool intoSourceFolder = Chk1[0].Value() != 0;
-  const std::wstring explorerFolder =
-      intoSourceFolder ? FolderOf(DroppedFiles[0], services_) : TrimTrailingBackslash(Dir1.Path());
-
-  std::uint8_t index = 0;
-  std::uint8_t fixedCount = 0;
+bool Form1::ConvertRun() {
+  std::wstring tempPath;
+  std::size_t& index = runIndex_;
+  index = 0;
+  statusLine_.clear();
+  std::size_t fixedCount = 0;
   std::wstring errorLog;
   bool stopped = false;
+  bool sessionEnding = false;
   // The outputs this run wrote: a second source of the same name never replaces one of them.
   std::set<std::wstring> written;
+  // Each folder that received an output, once, in the order of the drop.
+  std::vector<std::wstring> outputFolders;
   // Set from the cut on: a temporary file the run wrote is removed even when it is hidden.
   bool tempOurs = false;
 
+  // The start is under the fatal trap too: a failure there is as much the end of the run.
   try {
-    for (index = 0; index < DroppedCount; ++index) {
-      progress_.SetStatus(Status(kChecking, index, DroppedCount));
+    progress_.SetBarWidth(0);
+    progress_.Show();
+    System().HoldSessionEnd(kHoldReason);
+
+    std::wstring tempFolder = services_.Environment(L"TMP");
+    if (tempFolder.empty()) tempFolder = services_.Environment(L"TEMP");
+    if (tempFolder.empty()) tempFolder = services_.ProgramFolder();
+    tempPath = TrimTrailingBackslash(tempFolder) + L"\\morven.tmp";
+
+    // 0 is the folder list's folder; 1, and any other value a hand-edited settings file brings,
+    // is each source's own folder.
+    const bool intoSourceFolder = Chk1[0].Value() != 0;
+    const std::wstring chosenFolder = intoSourceFolder ? std::wstring() : TrimTrailingBackslash(Dir1.Path());
+
+    // Drops handed over during the run join it, up to the moment the loop is past its last path.
+    for (index = 0; index < runPaths_.size(); ++index) {
+      statusLine_ = kChecking;
+      ShowRunStatus();
       System().Yield();
       // Read once per path: a Cancel during a copy lets that path finish.
+      if (progress_.SessionEnding()) {
+        sessionEnding = true;
+        break;
+      }
       if (CancelRequested()) {
         stopped = true;
         break;
@@ -118,12 +149,12 @@ void Form1::ConvertDroppedFiles() {
 
       // Each path is checked and read in its own folder, so that paths from several folders
       // convert the files that were dropped.
-      const std::wstring& path = DroppedFiles[index];
+      const std::wstring path = runPaths_[index];
       const std::wstring sourceFolder = FolderOf(path, services_);
       const core::SourceCheckResult check = core::SourceCheck(services_, path, sourceFolder);
       const std::wstring outputName = OutputName(check.foundName, T2.Text());
       const std::wstring outputPath =
-          (intoSourceFolder ? sourceFolder : explorerFolder) + L"\\" + outputName;
+          (intoSourceFolder ? sourceFolder : chosenFolder) + L"\\" + outputName;
       std::wstring refusal;
       if (check.kind != core::SourceKind::Convertible) {
         refusal = Refusal(check);
@@ -136,7 +167,8 @@ void Form1::ConvertDroppedFiles() {
         continue;
       }
 
-      progress_.SetStatus(Status(check.foundName + kConverting, index, DroppedCount));
+      statusLine_ = check.foundName + kConverting;
+      ShowRunStatus();
       tempOurs = true;
       core::CutComment(services_, check.sourcePath, tempPath, progress_);
       // Held open, sharing reading only, until the copy: no other program changes the cut while
@@ -162,15 +194,26 @@ void Form1::ConvertDroppedFiles() {
         services_.CopyFile(tempPath, outputPath);
         written.insert(PathKey(outputPath));
         ++fixedCount;
+        const std::wstring folder = intoSourceFolder ? sourceFolder : chosenFolder;
+        if (std::none_of(outputFolders.begin(), outputFolders.end(),
+                         [&](const std::wstring& known) { return PathKey(known) == PathKey(folder); })) {
+          outputFolders.push_back(folder);
+        }
       }
       held.reset();
       services_.DeleteFile(tempPath);
       tempOurs = false;
     }
 
+    dropsGo_ = DropsGo::IntoNextRun;
+    System().HoldSessionEnd(L"");
     progress_.Unload();
+    // The user is leaving: what is done is done, and nothing more is shown.
+    if (sessionEnding) return true;
 
-    if (Chk1[2].Value() != 0 && fixedCount > 0) services_.StartProgram(ExplorerCommand(explorerFolder));
+    if (Chk1[2].Value() != 0) {
+      for (const std::wstring& folder : outputFolders) services_.StartProgram(ExplorerCommand(folder));
+    }
 
     if (Chk1[3].Value() != 0) {
       std::wstring text;
@@ -182,20 +225,29 @@ void Form1::ConvertDroppedFiles() {
       forms::MsgBox(System(), text + std::to_wstring(fixedCount) + L"個のファイルを修正しました。" + errorLog,
                     forms::kMbOk, kReportTitle);
     }
+    return false;
   } catch (const Failure& failure) {
+    // The drops that joined this run end with it; a later one is a run of its own.
+    dropsGo_ = DropsGo::IntoNextRun;
+    System().HoldSessionEnd(L"");
     // Unwinding has closed whatever the failing step held open, so the temporary file can go.
     // Best effort: a file that another program holds, or a TMP that names a device, stays as it
     // is, and the message comes all the same. A read-only file is never this run's.
-    CarryOn([&] {
-      const bool visible = !services_.FirstMatch(tempPath).empty();
-      const std::uint32_t attributes = services_.Attributes(tempPath);
-      if ((visible || tempOurs) && (attributes & (core::kAttrReadOnly | core::kAttrDirectory)) == 0) {
-        services_.DeleteFile(tempPath);
-      }
-    });
+    if (!tempPath.empty()) {
+      CarryOn([&] {
+        const bool visible = !services_.FirstMatch(tempPath).empty();
+        const std::uint32_t attributes = services_.Attributes(tempPath);
+        if ((visible || tempOurs) && (attributes & (core::kAttrReadOnly | core::kAttrDirectory)) == 0) {
+          services_.DeleteFile(tempPath);
+        }
+      });
+    }
     forms::MsgBox(System(), FatalText(tempPath, failure.OldKeptAs()), forms::kMbIconHand, kFatalTitle);
+    if (nextRun_.empty()) services_.Terminate(1);
+    // The run's window stays up under the message; the next run makes its own.
+    CarryOn([this] { progress_.Unload(); });
+    return false;
   }
-  services_.Terminate();
 }
 
 }  // namespace morven

@@ -1,14 +1,70 @@
 #include "batch/program.h"
 
+#include <utility>
+
+#include "core/failure.h"
 #include "settings/form1.h"
 
 namespace morven {
+namespace {
+
+// The operations a failure names, as the user reads them.
+const std::pair<const wchar_t*, const wchar_t*> kOperations[] = {
+    {L"open for reading", L"ファイルを読み込み用に開く"},
+    {L"open for writing", L"ファイルを書き込み用に開く"},
+    {L"read", L"ファイルの読み込み"},
+    {L"read item", L"ファイルの読み込み"},
+    {L"read integer", L"ファイルの読み込み"},
+    {L"write", L"ファイルへの書き込み"},
+    {L"write to a closed file", L"ファイルへの書き込み"},
+    {L"close", L"ファイルを閉じる"},
+    {L"delete", L"ファイルの削除"},
+    {L"read attributes", L"ファイル属性の読み取り"},
+    {L"start program", L"プログラムの起動"},
+    {L"find the program file", L"プログラムの場所の取得"},
+    {L"read the current folder", L"カレントフォルダの取得"},
+    {L"reach drive", L"ドライブの選択"},
+    {L"check drive", L"ドライブの選択"},
+    {L"select drive", L"ドライブの選択"},
+    {L"set folder list path", L"フォルダの表示"},
+    {L"set check box value", L"設定の表示"},
+    {L"register window class", L"ウィンドウの作成"},
+    {L"create window", L"ウィンドウの作成"},
+    {L"create control", L"ウィンドウの作成"},
+    {L"arrange controls", L"ウィンドウの作成"},
+    {L"convert to code page 932", L"文字コードの変換"},
+    {L"convert from code page 932", L"文字コードの変換"},
+};
+
+std::wstring OperationText(const std::wstring& operation) {
+  for (const auto& [name, text] : kOperations) {
+    if (operation == name) return text;
+  }
+  return L"システムの操作";
+}
+
+}  // namespace
+
+std::wstring EscapedFailureText(const Failure& failure) {
+  std::wstring text = L"エラーが発生しました。MORVENを終了します。\r\n"
+                      L"次の操作ができませんでした。\r\n\r\n・" +
+                      OperationText(failure.Operation());
+  if (!failure.Path().empty()) text += L"\r\n・" + failure.Path();
+  return text;
+}
 
 void RunProgram(platform::Services& services, forms::WindowSystem& system) {
-  Form1 form(system, services);
-  form.Touch();  // start-up
-  form.Show();
-  system.Run();
+  try {
+    Form1 form(system, services);
+    form.Touch();  // start-up
+    form.Show();
+    system.Run();
+  } catch (const Failure& failure) {
+    // Only a step that has no trap of its own gets here (none is expected to fail). The forms
+    // are gone with their windows; a batch has its own trap, so no temporary file is left.
+    CarryOn([&] { forms::MsgBox(system, EscapedFailureText(failure), forms::kMbIconHand, L"エラー"); });
+    services.Terminate(1);
+  }
   services.Terminate();
 }
 

@@ -37,16 +37,24 @@ void Form1::PrepareSettingsWindow(bool carryOn) {
 }
 
 void Form1::Load() {
-  if (services_.OtherInstanceRunning()) services_.Terminate();
+  // Before the instance test: a start that finds this process running must be able to reach it.
+  services_.ReceiveDrops([this](const std::vector<std::wstring>& paths) { return ReceiveDrop(paths); });
+  bool collected = false;
+  if (services_.OtherInstanceRunning()) {
+    HandOverToRunningInstance();
+    collected = true;
+  }
 
   const SettingsRead read = ReadSettingsFile();
   switch (read.outcome) {
     case SettingsReadOutcome::FirstRun:
+      RefuseDrops();
       forms::MsgBox(System(), kWelcome, forms::kMbIconAsterisk);
       PrepareSettingsWindow(false);
       Com1[1].SetEnabled(false);
       return;
     case SettingsReadOutcome::FolderUnusable:
+      RefuseDrops();
       CarryOn([&] { forms::MsgBox(System(), kFolderUnusable + read.folder, forms::kMbIconExclamation); });
       PrepareSettingsWindow(true);
       CarryOn([this] { Com1[1].SetEnabled(false); });
@@ -59,13 +67,19 @@ void Form1::Load() {
   // show: the drive list stays where it is.
   if (!DriveRoot(Dir1.Path()).empty()) Drv1.SetDrive(Dir1.Path().substr(0, 2));
 
-  DroppedCount = CollectDroppedFiles(services_, System(), DroppedFiles);
-  if (DroppedCount == 0) {
+  if (!collected) DroppedCount = CollectDroppedFiles(services_, System(), DroppedFiles);
+  // Drops handed over while this start asked its own question are converted even when the user
+  // declined this one's, or dropped nothing.
+  if (DroppedCount == kDropDeclined) {
+    if (runPaths_.empty()) services_.Terminate();
+    DroppedCount = 0;
+  }
+  if (DroppedCount == 0 && runPaths_.empty()) {
+    RefuseDrops();
     PrepareSettingsWindow(false);
     SettingsChanged = 0;
     return;
   }
-  if (DroppedCount == kDropDeclined) services_.Terminate();
   ConvertDroppedFiles();
 }
 

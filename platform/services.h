@@ -9,17 +9,19 @@
 
 #include "core/file_access.h"
 #include "platform/folders.h"
+#include "platform/instance.h"
 
 namespace morven::platform {
 
-class Services : public core::SourceFiles, public Folders {
+class Services : public core::SourceFiles, public Folders, public Instance {
  public:
   bool IsFolder(const std::wstring& path) final { return (Attributes(path) & core::kAttrDirectory) != 0; }
 
   // Command line: everything after the program's own name, as one text.
   virtual std::wstring CommandLineArguments() = 0;
-  // Whether another instance of the program runs. The first call also claims the instance for
-  // this process, so that a later start sees this one.
+  // Whether another instance of the program runs. When none does, the call claims the instance for
+  // this process for good, so that a later start sees this one; while another holds it, each call
+  // tries again.
   virtual bool OtherInstanceRunning() = 0;
   // Folder of the program's own file; it ends in a backslash only at a drive root ("C:\").
   virtual std::wstring ProgramFolder() = 0;
@@ -35,8 +37,9 @@ class Services : public core::SourceFiles, public Folders {
   // Starts a program in a normal window with the focus and returns at once. Throws Failure when
   // it can't be started.
   virtual void StartProgram(const std::wstring& commandLine) = 0;
-  // Ends the process at once: no handler runs, no window is unloaded, nothing is saved.
-  [[noreturn]] virtual void Terminate() = 0;
+  // Ends the process at once: no handler runs, no window is unloaded, nothing is saved. A run
+  // that a failure ended gives a code other than 0.
+  [[noreturn]] virtual void Terminate(std::uint32_t exitCode = 0) = 0;
 
   // Code page 932 on every system: the program's texts and the modeller's files are Japanese.
   // A character the code page can't represent becomes "?".

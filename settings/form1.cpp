@@ -246,4 +246,10 @@ void Form1::QueryUnload(bool& cancel, int reason) {
   }
 }
 
+// An end that was refused here and forced all the same saves nothing the check refuses.
+void Form1::SessionEnd() {
+  if (SettingsChanged != 0 && !SuffixRefused(T2.Text())) WriteSettingsFile();
+  services_.Terminate();
+}
+
 }  // namespace morven

@@ -9,11 +9,13 @@
 // - batch/startup.cpp: Load, the start-up that decides the run's kind;
 // - batch/dropped_files.*: CollectDroppedFiles, which fills DroppedFiles and DroppedCount;
 // - batch/driver.cpp: ConvertDroppedFiles, the batch run;
+// - batch/handover.cpp: ReceiveDrop and the hand-over of a later start's drop;
 // - core/dropped_paths.h: the types of DroppedFiles and DroppedCount, which both sides use.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "auxiliary/progress_window.h"
 #include "core/dropped_paths.h"
@@ -50,8 +52,15 @@ class Form1 : public forms::Form {
   bool CancelRequested() const { return L1[0].Caption().empty(); }
   Form3& ProgressWindow() { return progress_; }
 
-  // The batch run over DroppedFiles 0 .. DroppedCount - 1. Does not return: it ends the process.
+  // The batch run over DroppedFiles 0 .. DroppedCount - 1, then over the drops that later starts
+  // handed over. Does not return: it ends the process.
   void ConvertDroppedFiles();
+
+  // ---- Drops that later starts hand over (batch/handover.cpp) ----
+  // The answer to a drop handed over while this process holds the instance: it joins the run
+  // that converts, or the next one once the run is past its last path; while the settings
+  // window is (or is about to be) shown it is refused.
+  platform::DropAnswer ReceiveDrop(const std::vector<std::wstring>& paths);
 
   void Chk1_Click(int index);
   void T2_Change();
@@ -71,6 +80,26 @@ class Form1 : public forms::Form {
   // The window made ready to show: toggle, drive list, centring. With carryOn, a failing step is
   // skipped and the next one runs.
   void PrepareSettingsWindow(bool carryOn);
+  // A start that found another instance running: collects its own drop (the limit question is
+  // this start's) and hands it over. Returns only when that instance ended before it took the
+  // drop and this process holds the instance now; DroppedFiles and DroppedCount are set.
+  void HandOverToRunningInstance();
+  // From here the settings window is shown: later drops are refused. A drop taken before is
+  // answered here, with the same message the refused start would show.
+  void RefuseDrops();
+  // One run over runPaths_, from showing the progress window to the report. Returns whether the
+  // session is ending, when nothing more may be converted or shown.
+  bool ConvertRun();
+  void ShowRunStatus();
+
+  enum class DropsGo { IntoThisRun, IntoNextRun, Refused };
+  DropsGo dropsGo_ = DropsGo::IntoThisRun;
+  // The run's paths: this start's drop, then those handed over, in order of arrival.
+  std::vector<std::wstring> runPaths_;
+  std::vector<std::wstring> nextRun_;
+  // What the progress window shows: the status line and the index of the path it is about.
+  std::wstring statusLine_;
+  std::size_t runIndex_ = 0;
 
  public:
   // ---- The close handling and the output folder (form1.cpp) ----
@@ -87,6 +116,9 @@ class Form1 : public forms::Form {
   void Load() override;
   void QueryUnload(bool& cancel, int reason) override;
   void OnUnload() override;
+  // The session ends after the close handling let it: saved when something changed, as an
+  // accepted close saves, then the process ends.
+  void SessionEnd() override;
 
  private:
   platform::Services& services_;

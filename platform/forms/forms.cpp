@@ -387,6 +387,13 @@ bool Form::Unload(int reason) {
   return true;
 }
 
+bool Form::QuerySessionEnd(int reason) {
+  if (!loaded_) return true;
+  bool cancel = false;
+  QueryUnload(cancel, reason);
+  return !cancel;
+}
+
 bool Form::UserClose() {
   if (!style_.closeBox) return false;
   return Unload(kCloseByUser);

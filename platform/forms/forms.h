@@ -70,6 +70,8 @@ enum class Property { Value, Text, Enabled, BackColour, Bounds, Focus, Picture }
 // Close reasons passed to QueryUnload.
 inline constexpr int kCloseByUser = 0;     // close box or window menu
 inline constexpr int kCloseByProgram = 1;  // the program unloaded the form
+inline constexpr int kCloseBySessionEnd = 2;      // the user logs off or shuts Windows down
+inline constexpr int kCloseByAnotherProgram = 3;  // another program (an installer) asks it to close
 
 class Form;
 class WindowSystem;
@@ -355,6 +357,11 @@ class Form {
   // The close box, the window menu's Close, Alt+F4: Unload(kCloseByUser), unless the form has no
   // close box, when only the program closes it. Returns whether the form was unloaded.
   bool UserClose();
+  // The session is about to end (reason kCloseBySessionEnd or kCloseByAnotherProgram):
+  // QueryUnload(cancel, reason). Returns whether the form lets it end; the form stays loaded.
+  bool QuerySessionEnd(int reason);
+  // The session ends after all: whatever the form must do before the process is gone.
+  void SessionEnds() { SessionEnd(); }
 
   // Outer geometry, twips, frame included.
   float Left() const { return left_; }
@@ -380,6 +387,7 @@ class Form {
     (void)reason;
   }
   virtual void OnUnload() {}
+  virtual void SessionEnd() {}
   // For a window definition: the controls front to back, which is also their tab order. Takes
   // every control of the form once; called before the form loads.
   void Arrange(const std::vector<Control*>& order);
@@ -443,6 +451,11 @@ class WindowSystem {
   virtual void RunModal(Form& form) = 0;
   // Dispatches events until the process ends.
   virtual void Run() = 0;
+  // Brings the program's uppermost shown window to the front, when it has one.
+  virtual void BringToFront() = 0;
+  // Asks the system to hold off a logoff or shutdown, giving reason, while work that must not be
+  // cut off goes on; an empty reason lets it go ahead again.
+  virtual void HoldSessionEnd(const std::wstring& reason) = 0;
 };
 
 // A message box with the application title unless one is given.

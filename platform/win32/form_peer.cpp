@@ -236,6 +236,16 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // The close box, the window menu, Alt+F4.
       form_.UserClose();
       return 0;
+    case WM_QUERYENDSESSION:
+      // A logoff or shutdown; ENDSESSION_CLOSEAPP: an installer's restart manager closes us.
+      return form_.QuerySessionEnd((lParam & ENDSESSION_CLOSEAPP) != 0 ? forms::kCloseByAnotherProgram
+                                                                       : forms::kCloseBySessionEnd)
+                 ? TRUE
+                 : FALSE;
+    case WM_ENDSESSION:
+      // Ends the process when the form saves; otherwise the system ends it after this returns.
+      if (wParam != FALSE) form_.SessionEnds();
+      return 0;
     case WM_ERASEBKGND:
       return 1;  // WM_PAINT paints everything
     case WM_PAINT: {

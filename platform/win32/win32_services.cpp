@@ -181,13 +181,6 @@ Handle CreateNewBeside(const std::wstring& folder, const wchar_t* extension, std
   }
 }
 
-// The process's claims of instance names, each held until the process ends: whether another
-// process had claimed the name first.
-std::map<std::wstring, bool>& InstanceClaims() {
-  static std::map<std::wstring, bool> claims;
-  return claims;
-}
-
 }  // namespace
 
 std::wstring LongPathForm(const std::wstring& path) {
@@ -278,20 +271,6 @@ double Win32Services::Random() {
 }
 
 std::wstring Win32Services::CommandLineArguments() { return ArgumentsOf(GetCommandLineW()); }
-
-bool Win32Services::OtherInstanceRunning() {
-  auto& claims = InstanceClaims();
-  const auto known = claims.find(instanceName_);
-  if (known != claims.end()) return known->second;
-  // Never closed: the name stays claimed until the process ends.
-  HANDLE mutex = CreateMutexW(nullptr, FALSE, instanceName_.c_str());
-  const DWORD error = GetLastError();
-  // Access denied: the name exists, made by another instance under other rights. Any other
-  // failure says nothing about other instances, and the program runs.
-  const bool otherRunning = mutex != nullptr ? error == ERROR_ALREADY_EXISTS : error == ERROR_ACCESS_DENIED;
-  claims.emplace(instanceName_, otherRunning);
-  return otherRunning;
-}
 
 std::wstring Win32Services::ProgramFolder() {
   std::wstring path(MAX_PATH, L'\0');
@@ -455,7 +434,7 @@ void Win32Services::StartProgram(const std::wstring& commandLine) {
   CloseHandle(process.hProcess);
 }
 
-void Win32Services::Terminate() { ExitProcess(0); }
+void Win32Services::Terminate(std::uint32_t exitCode) { ExitProcess(exitCode); }
 
 std::vector<std::wstring> Win32Services::Drives() {
   std::vector<std::wstring> drives;

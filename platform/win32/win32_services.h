@@ -14,6 +14,9 @@ namespace morven::win32 {
 
 // The name whose mutex marks a running instance, one per logon session.
 inline constexpr wchar_t kInstanceName[] = L"Local\\MORVEN.SingleInstance";
+inline constexpr wchar_t kInstanceClass[] = L"MORVEN_Instance";
+inline constexpr unsigned kHandOverWaitMs = 5000;
+inline constexpr unsigned kAnswerWaitMs = 60000;
 
 class Win32Services final : public platform::Services {
  public:
@@ -31,9 +34,17 @@ class Win32Services final : public platform::Services {
   double Random() override;
 
   std::wstring CommandLineArguments() override;
-  // Claims the instance name for the rest of the process on the first call; later calls (from
-  // any services object with that name) give the first call's answer.
+  // The instance (win32_instance.cpp): a named mutex, and a message-only window of the class
+  // kInstanceClass titled with the mutex's name that receives the drops (WM_COPYDATA). The window
+  // is made before the mutex is claimed, so the holder of the mutex can always be reached; a
+  // window whose process does not hold it answers nothing. A claim lasts as long as the process,
+  // for every services object with that name.
   bool OtherInstanceRunning() override;
+  void ReceiveDrops(DropReceiver receiver) override;
+  // Tries each window of the class and name in other processes, waiting up to kHandOverWaitMs
+  // while the mutex is held but no window takes the drop; the holder may take up to
+  // kAnswerWaitMs to answer (it answers while it pumps). Lets the holder take the foreground.
+  platform::DropAnswer HandOverDrop(const std::vector<std::wstring>& paths) override;
   std::wstring ProgramFolder() override;
   std::wstring CurrentFolder() override;
   std::wstring Environment(const std::wstring& name) override;
@@ -44,7 +55,7 @@ class Win32Services final : public platform::Services {
   void CopyFile(const std::wstring& from, const std::wstring& to) override;
   void DeleteFile(const std::wstring& path) override;
   void StartProgram(const std::wstring& commandLine) override;
-  [[noreturn]] void Terminate() override;
+  [[noreturn]] void Terminate(std::uint32_t exitCode = 0) override;
 
   std::vector<std::wstring> Drives() override;
   std::wstring DriveLabel(const std::wstring& drive) override;

@@ -157,6 +157,22 @@ void Win32WindowSystem::Run() {
   while (GetMessageW(&message, nullptr, 0, 0) > 0) Dispatch(message);
 }
 
+void Win32WindowSystem::BringToFront() {
+  HWND form = UppermostForm();
+  if (form == nullptr) return;
+  if (IsIconic(form)) ShowWindow(form, SW_RESTORE);
+  SetForegroundWindow(GetLastActivePopup(form));
+}
+
+void Win32WindowSystem::HoldSessionEnd(const std::wstring& reason) {
+  if (holding_ != nullptr && IsWindow(holding_)) ShutdownBlockReasonDestroy(holding_);
+  holding_ = nullptr;
+  if (reason.empty()) return;
+  HWND window = UppermostForm();
+  if (window == nullptr) window = OwnerWindow();
+  if (ShutdownBlockReasonCreate(window, reason.c_str())) holding_ = window;
+}
+
 HICON Win32WindowSystem::Icon(int size) {
   for (const auto& loaded : icons_) {
     if (loaded.size == size) return loaded.icon;

@@ -58,6 +58,12 @@ class Win32WindowSystem final : public forms::WindowSystem {
   void RunModal(forms::Form& form) override;
   // Dispatches until WM_QUIT (the program normally ends the process before that).
   void Run() override;
+  // The uppermost form window, or the box it shows, restored and made the foreground window
+  // (which Windows allows when the start that asked for it let this process take the foreground).
+  void BringToFront() override;
+  // ShutdownBlockReasonCreate on the uppermost form window: Windows shows the reason to a user who
+  // logs off or shuts down while it holds.
+  void HoldSessionEnd(const std::wstring& reason) override;
 
   // ---- for the form windows ----
   HINSTANCE Instance() const { return instance_; }
@@ -98,6 +104,7 @@ class Win32WindowSystem final : public forms::WindowSystem {
   };
   std::vector<LoadedIcon> icons_;
   HWND owner_ = nullptr;
+  HWND holding_ = nullptr;  // the window of the reason given to HoldSessionEnd
   std::vector<TopWindow*> forms_;        // in the order they were created
   std::vector<ModalSession*> sessions_;  // innermost last
 };

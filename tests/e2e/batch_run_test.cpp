@@ -110,9 +110,10 @@ TEST_F(BatchRunTest, ReadOnlyOutputEndsInTheFatalError) {
   ExpectNoLeftovers();
 }
 
-// While a batch waits at a question, a second start (a second drop) ends at once: no window, no
-// output, no temporary file of its own, and the first run's temporary file untouched.
-TEST_F(BatchRunTest, SecondInstanceEndsAtOnce) {
+// While a batch waits at a question, a second start (a second drop) hands its path over and ends
+// at once: no window, no output, no temporary file of its own, the first run's temporary file
+// untouched. The first run converts it after its own, in one report.
+TEST_F(BatchRunTest, ASecondDropAtAQuestionJoinsTheRun) {
   DxfPair a = ModellerFile("A"), other = ModellerFile("O");
   std::wstring source = Put(models_, L"A.DXF", a.source);
   WriteBytes(models_ + L"\\A(修正).DXF", "old\r\n");
@@ -136,14 +137,15 @@ TEST_F(BatchRunTest, SecondInstanceEndsAtOnce) {
     Sleep(kPollMs);
   }
   for (const std::wstring& window : shown) ADD_FAILURE() << "the second instance showed " << Utf8(window);
-  second->WaitForExit(std::chrono::milliseconds(0));
+  EXPECT_EQ(second->WaitForExit(std::chrono::milliseconds(0)), 0u);
   ExpectFolderHolds(otherFolder, {});
   EXPECT_TRUE(ReadFolder(otherTemp).files.empty()) << "the second instance wrote a temporary file";
   ExpectSameBytes(L"morven.tmp", pending, ReadBytes(temp_ + L"\\morven.tmp"));
 
   Answer(question, IDYES);
-  ExpectReportThenEnd(*first, L"1個のファイルを修正しました。");
+  ExpectReportThenEnd(*first, L"2個のファイルを修正しました。");
   ExpectFolderHolds(models_, {{L"A(修正).DXF", a.cut}});
+  ExpectFolderHolds(otherFolder, {{L"O(修正).DXF", other.cut}});
   ExpectNoLeftovers();
 }
 

@@ -333,6 +333,10 @@ struct MemoryMachine::Impl {
   std::wstring programFolder = L"C:\\MORVEN";
   std::wstring currentFolder = L"C:\\MORVEN";
   bool otherInstance = false;
+  std::vector<platform::DropAnswer> dropAnswers;
+  std::vector<std::vector<std::wstring>> handedOver;
+  platform::Instance::DropReceiver receiver;
+  std::uint32_t exitCode = 0;
   bool failStart = false;
   std::int32_t shellResult = 42;
   std::vector<std::wstring> started;
@@ -699,6 +703,11 @@ int MemoryMachine::MostOpenFiles() const { return impl_->openCount->peak; }
 const std::vector<std::wstring>& MemoryMachine::StartedPrograms() const { return impl_->started; }
 const std::vector<std::wstring>& MemoryMachine::ShellOpened() const { return impl_->shellOpened; }
 int MemoryMachine::TerminateCalls() const { return impl_->terminateCalls; }
+std::uint32_t MemoryMachine::ExitCode() const { return impl_->exitCode; }
+
+void MemoryMachine::QueueDropAnswer(platform::DropAnswer answer) { impl_->dropAnswers.push_back(answer); }
+const std::vector<std::vector<std::wstring>>& MemoryMachine::HandedOver() const { return impl_->handedOver; }
+const platform::Instance::DropReceiver& MemoryMachine::Receiver() const { return impl_->receiver; }
 
 // ---- platform::Services ----
 
@@ -780,6 +789,19 @@ double MemoryMachine::Random() {
 
 std::wstring MemoryMachine::CommandLineArguments() { return impl_->commandLine; }
 bool MemoryMachine::OtherInstanceRunning() { return impl_->otherInstance; }
+
+void MemoryMachine::ReceiveDrops(DropReceiver receiver) { impl_->receiver = std::move(receiver); }
+
+platform::DropAnswer MemoryMachine::HandOverDrop(const std::vector<std::wstring>& paths) {
+  impl_->handedOver.push_back(paths);
+  if (impl_->dropAnswers.empty()) {
+    impl_->otherInstance = false;
+    return platform::DropAnswer::NoInstance;
+  }
+  const platform::DropAnswer answer = impl_->dropAnswers.front();
+  impl_->dropAnswers.erase(impl_->dropAnswers.begin());
+  return answer;
+}
 std::wstring MemoryMachine::ProgramFolder() { return impl_->programFolder; }
 std::wstring MemoryMachine::CurrentFolder() { return impl_->currentFolder; }
 
@@ -880,8 +902,9 @@ void MemoryMachine::StartProgram(const std::wstring& commandLine) {
   impl_->started.push_back(commandLine);
 }
 
-void MemoryMachine::Terminate() {
+void MemoryMachine::Terminate(std::uint32_t exitCode) {
   ++impl_->terminateCalls;
+  impl_->exitCode = exitCode;
   throw ProcessTerminated{};
 }
 

@@ -73,6 +73,14 @@ class MemoryMachine : public platform::Services {
   void SetProgramFolder(const std::wstring& folder);
   void SetCurrentFolder(const std::wstring& folder);
   void SetOtherInstanceRunning(bool running);
+  // What the running instance answers to HandOverDrop, one answer per call, in order. With none
+  // left, the other instance has ended: the call gives NoInstance and the instance is free.
+  void QueueDropAnswer(platform::DropAnswer answer);
+  // The drops handed over so far, in order.
+  const std::vector<std::vector<std::wstring>>& HandedOver() const;
+  // The receiver that the program set, to play a later start handing a drop to this process;
+  // empty when none was set.
+  const platform::Instance::DropReceiver& Receiver() const;
   // Result that ShellOpen returns (default 42: success).
   void SetShellResult(std::int32_t result);
   // The sequence Random() returns, repeated; default a fixed sequence in [0, 1).
@@ -94,6 +102,7 @@ class MemoryMachine : public platform::Services {
   const std::vector<std::wstring>& StartedPrograms() const;
   const std::vector<std::wstring>& ShellOpened() const;
   int TerminateCalls() const;
+  std::uint32_t ExitCode() const;  // of the last Terminate
 
   // ---- platform::Services ----
   std::uint32_t Attributes(const std::wstring& path) override;
@@ -103,13 +112,15 @@ class MemoryMachine : public platform::Services {
   double Random() override;
   std::wstring CommandLineArguments() override;
   bool OtherInstanceRunning() override;
+  void ReceiveDrops(DropReceiver receiver) override;
+  platform::DropAnswer HandOverDrop(const std::vector<std::wstring>& paths) override;
   std::wstring ProgramFolder() override;
   std::wstring CurrentFolder() override;
   std::wstring Environment(const std::wstring& name) override;
   void CopyFile(const std::wstring& from, const std::wstring& to) override;
   void DeleteFile(const std::wstring& path) override;
   void StartProgram(const std::wstring& commandLine) override;
-  [[noreturn]] void Terminate() override;
+  [[noreturn]] void Terminate(std::uint32_t exitCode = 0) override;
   std::vector<std::wstring> Drives() override;
   std::wstring DriveLabel(const std::wstring& drive) override;
   void CheckDrive(const std::wstring& drive) override;

@@ -47,6 +47,11 @@ class ScriptedSystem : public forms::WindowSystem {
   forms::Size HeadlessOuterSize(const forms::FormStyle& style) override;
   void RunModal(forms::Form& form) override;
   void Run() override {}
+  void BringToFront() override { ++broughtToFront_; }
+  int BroughtToFront() const { return broughtToFront_; }
+  void HoldSessionEnd(const std::wstring& reason) override { holds_.push_back(reason); }
+  // Every reason given to HoldSessionEnd, in order (empty ones let the end go ahead again).
+  const std::vector<std::wstring>& SessionEndHolds() const { return holds_; }
 
  private:
   std::vector<int> answers_;
@@ -54,6 +59,8 @@ class ScriptedSystem : public forms::WindowSystem {
   std::vector<std::pair<int, std::function<void()>>> scheduled_;
   int yields_ = 0;
   int beeps_ = 0;
+  int broughtToFront_ = 0;
+  std::vector<std::wstring> holds_;
   float screenWidth_ = 1024 * 15.0f, screenHeight_ = 768 * 15.0f;
 };
 

@@ -135,6 +135,7 @@ TEST(StartUp, ChoosesTheRunFromTheInstanceAndTheDrop) {
     machine.AddFile(L"C:\\MORVEN\\MORVEN.INI", "[MORVEN]\r\n2,1,1,0,1,0,\"_x\",\"C:\\MORVEN\"\r\n");
     machine.SetCommandLine(c.commandLine);
     machine.SetOtherInstanceRunning(c.otherInstance);
+    if (c.otherInstance) machine.QueueDropAnswer(platform::DropAnswer::Taken);
     if (c.limitAnswer) system.Answer(c.limitAnswer);
     if (c.converted) system.Answer(forms::kIdOk);
     const std::vector<std::wstring> before = machine.List();
@@ -572,10 +573,14 @@ TEST(Driver, TwoSourcesNeverGoToOneOutput) {
     for (const auto& [path, contents] : c.outputs) {
       EXPECT_EQ(b.machine.Contents(path), contents) << testing::PrintToString(path);
     }
-    // Explorer opens the first path's folder, or the output folder.
-    const std::wstring first = c.commandLine.rfind(L"C:/", 0) == 0 ? L"C:/DATA" : L"C:\\DATA";
-    EXPECT_EQ(b.machine.StartedPrograms(),
-              std::vector<std::wstring>{L"explorer.exe \"" + (c.sourceFolder ? first : L"C:\\OUT") + L"\""});
+    // Explorer opens each folder that received an output, or the output folder once.
+    const bool slashes = c.commandLine.rfind(L"C:/", 0) == 0;
+    const std::vector<std::wstring> opened =
+        c.sourceFolder ? std::vector<std::wstring>{slashes ? L"C:/DATA" : L"C:\\DATA", slashes ? L"Z:/OTHER" : L"C:\\OTHER"}
+                       : std::vector<std::wstring>{L"C:\\OUT"};
+    std::vector<std::wstring> commands;
+    for (const std::wstring& folder : opened) commands.push_back(L"explorer.exe \"" + folder + L"\"");
+    EXPECT_EQ(b.machine.StartedPrograms(), commands);
     EXPECT_FALSE(b.machine.Exists(kDefaultTemp));
   }
 }

@@ -88,7 +88,8 @@ TEST(StartUp, StateAtTheEndForEveryPath) {
   };
   const std::string good = Settings("D:\\OUT");
   const std::vector<Case> cases = {
-      {"another instance runs", true, good, 1, {}, {}, false, L"c:", 0, {}, true, 0},
+      // It collects its drop, to hand it over, and reads no settings.
+      {"another instance runs", true, good, 1, {}, {}, false, L"c:", 1, {}, true, 0},
       {"applied, no path", false, good, 0, {}, {}, true, L"d:", 0, 0, true, 0},
       {"applied, one path", false, good, 1, {forms::kIdOk}, {{0, L"1個のファイルを修正しました。"}}, false, L"d:", 1,
        {}, true, 1},
@@ -106,6 +107,7 @@ TEST(StartUp, StateAtTheEndForEveryPath) {
     SCOPED_TRACE(c.what);
     Process r;
     r.machine.SetOtherInstanceRunning(c.otherInstance);
+    if (c.otherInstance) r.machine.QueueDropAnswer(platform::DropAnswer::Taken);
     if (c.settings) r.machine.AddFile(kIni, *c.settings);
     r.machine.SetCommandLine(Paths(c.dropped));
     for (int answer : c.answers) r.system.Answer(answer);

@@ -3,6 +3,8 @@
 #include "tests/win32/win32_test_support.h"
 
 #include <cwchar>
+#include <string>
+#include <vector>
 
 #include "platform/win32/win32_services.h"
 
@@ -36,6 +38,11 @@ int wmain(int argc, wchar_t** argv) {
     return services.OtherInstanceRunning() ? 1 : 0;
   }
   if (argc >= 2 && std::wcscmp(argv[1], kTerminate) == 0) Terminate();
+  if (argc >= 3 && std::wcscmp(argv[1], kHandOver) == 0) {
+    morven::win32::Win32Services services(argv[2]);
+    if (!services.OtherInstanceRunning()) return 9;
+    return 10 + static_cast<int>(services.HandOverDrop(std::vector<std::wstring>(argv + 3, argv + argc)));
+  }
   if (argc >= 3 && std::wcscmp(argv[1], kReport) == 0) return ReportArguments(argv[2]);
 
   ::testing::InitGoogleTest(&argc, argv);

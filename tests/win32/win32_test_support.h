@@ -22,6 +22,8 @@ namespace morven::win32::test {
 inline constexpr wchar_t kInstanceProbe[] = L"--instance-probe";  // --instance-probe NAME: exit code 1
                                                                    // when another instance holds NAME
 inline constexpr wchar_t kTerminate[] = L"--terminate";            // ends through Terminate
+inline constexpr wchar_t kHandOver[] = L"--hand-over";  // --hand-over NAME PATH...: hands the paths to
+                                                        // NAME's holder; exit code 10 + the answer
 inline constexpr wchar_t kReport[] = L"--report";                  // --report FILE ...: writes its arguments
 
 inline std::wstring SelfPath() {
@@ -33,7 +35,9 @@ inline std::wstring SelfPath() {
 inline std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
 
 // Runs win32_tests.exe with arguments and waits for it; its exit code, or -1 when it didn't end.
-inline long RunSelf(const std::wstring& arguments) {
+// With pumping, this thread's messages are dispatched meanwhile (a window of this process must
+// answer the other one).
+inline long RunSelf(const std::wstring& arguments, bool pumping = false) {
   std::wstring line = Quoted(SelfPath()) + L" " + arguments;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -43,8 +47,19 @@ inline long RunSelf(const std::wstring& arguments) {
     return -1;
   }
   CloseHandle(process.hThread);
+  const ULONGLONG deadline = GetTickCount64() + 60000;
+  bool ended = false;
+  while (!ended && GetTickCount64() < deadline) {
+    if (!pumping) {
+      ended = WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0;
+      break;
+    }
+    ended = MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 100, QS_ALLINPUT) == WAIT_OBJECT_0;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  }
   DWORD code = STILL_ACTIVE;
-  if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) {
+  if (ended) {
     GetExitCodeProcess(process.hProcess, &code);
   } else {
     TerminateProcess(process.hProcess, 99);

@@ -1,0 +1,31 @@
+// One MORVEN converts at a time in a logon session; a later start hands its drop to it instead of
+// losing it. The running instance receives drops while it pumps window events (a yield, a message
+// box, the settings window); the answer travels back to the start that handed them over.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace morven::platform {
+
+enum class DropAnswer {
+  Taken,         // the instance converts the paths (or, with none, showed its window)
+  SettingsOpen,  // the instance shows its settings window and converts nothing
+  NoInstance,    // nobody took them: the instance ended meanwhile, or none answered in time
+};
+
+class Instance {
+ public:
+  virtual ~Instance() = default;
+  // What this process answers to a drop handed over to it, once it holds the instance. Set before
+  // the instance test, so that a start that finds this process running can always reach it.
+  using DropReceiver = std::function<DropAnswer(const std::vector<std::wstring>& paths)>;
+  virtual void ReceiveDrops(DropReceiver receiver) = 0;
+  // Hands paths (possibly none) to the process that holds the instance and returns its answer.
+  // Waits while the instance can't answer yet; gives NoInstance when it does not within a few
+  // seconds, or ends before it answers.
+  virtual DropAnswer HandOverDrop(const std::vector<std::wstring>& paths) = 0;
+};
+
+}  // namespace morven::platform

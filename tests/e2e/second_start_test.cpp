@@ -1,0 +1,171 @@
+// A second start while MORVEN runs, through the real windows: its drop is handed to the running
+// process, which converts it, or says why it can't; the second start ends at once either way.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <vector>
+
+#include "tests/e2e/dxf_files.h"
+#include "tests/e2e/morven_fixture.h"
+#include "tests/support/designed_messages.h"
+
+namespace morven::e2e {
+namespace {
+
+const std::wstring kSettingsOpen =
+    L"MORVENの設定画面が開いているため、\r\nドロップしたファイルは修正されませんでした。\r\n\r\n"
+    L"設定画面を閉じてから、もう一度ドロップしてください。";
+
+// Large enough that its cut is under way while a second start begins.
+constexpr std::size_t kLargeBytes = 64u << 20;
+
+// The text the window system keeps for hwnd, read without a message (the child pumps only every
+// few tens of milliseconds during a cut).
+std::wstring StoredText(HWND hwnd) {
+  wchar_t text[256] = {};
+  InternalGetWindowText(hwnd, text, 256);
+  return text;
+}
+
+class SecondStartTest : public MorvenTest {
+ protected:
+  // The second start ends at once, with code 0, without showing any window.
+  static void ExpectEndsSilently(Child& second) {
+    std::set<std::wstring> shown;
+    auto deadline = std::chrono::steady_clock::now() + kExitTimeout;
+    while (second.Running() && std::chrono::steady_clock::now() < deadline) {
+      for (const WindowInfo& window : TopWindows(second.Id())) {
+        if (window.visible) shown.insert(window.className + L" \"" + window.text + L"\"");
+      }
+      Sleep(kPollMs);
+    }
+    for (const std::wstring& window : shown) ADD_FAILURE() << "the second start showed " << Utf8(window);
+    EXPECT_EQ(second.WaitForExit(std::chrono::milliseconds(0)), 0u);
+  }
+};
+
+// Started within a moment of each other, again and again: one converts both drops, in one
+// report, whichever of the two got the instance.
+TEST_F(SecondStartTest, TwoStartsAtTheSameInstantAreBothConverted) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const std::string tag = std::to_string(round);
+    DxfPair a = ModellerFile("A" + tag), b = ModellerFile("B" + tag);
+    const std::wstring aFolder = Folder(L"a" + std::to_wstring(round));
+    const std::wstring bFolder = Folder(L"b" + std::to_wstring(round));
+    std::wstring aPath = Put(aFolder, L"A.DXF", a.source), bPath = Put(bFolder, L"B.DXF", b.source);
+    auto first = Drop({aPath});
+    auto second = Drop({bPath});
+
+    // The reports come from whichever took the instance; the other has ended. The drop that came
+    // second joined the run, or, when the run was past its one path already, made the next one.
+    Child* running = nullptr;
+    Until([&] {
+      for (Child* child : {first.get(), second.get()}) {
+        for (const WindowInfo& window : TopWindows(child->Id())) {
+          if (window.visible && window.className == L"#32770") running = child;
+        }
+      }
+      return running != nullptr;
+    }, L"a report from one of the two");
+    Child& other = running == first.get() ? *second : *first;
+    EXPECT_EQ(other.WaitForExit(), 0u);
+    std::vector<std::wstring> reports;
+    while (running->Running()) {
+      MessageBoxView report;
+      try {
+        report = WaitForMessageBox(*running);
+      } catch (const HarnessError&) {
+        if (!running->Running()) break;
+        throw;
+      }
+      EXPECT_EQ(report.title, L"結果レポート");
+      reports.push_back(report.text);
+      Answer(report, IDOK);
+    }
+    const std::vector<std::wstring> one{L"2個のファイルを修正しました。"};
+    const std::vector<std::wstring> two{L"1個のファイルを修正しました。", L"1個のファイルを修正しました。"};
+    EXPECT_TRUE(reports == one || reports == two) << testing::PrintToString(reports);
+    EXPECT_EQ(running->WaitForExit(), 0u);
+    ExpectFolderHolds(aFolder, {{L"A(修正).DXF", a.cut}});
+    ExpectFolderHolds(bFolder, {{L"B(修正).DXF", b.cut}});
+  }
+  ExpectNoLeftovers();
+}
+
+// During a long conversion: the second file follows the first in the same window and the same
+// report, and the counter's total grows at once. The old output's question keeps the run going
+// however soon the cut ends, so the second start is sure to come during the run.
+TEST_F(SecondStartTest, AStartDuringALongRunJoinsIt) {
+  DxfPair large = LargeModellerFile(kLargeBytes);
+  DxfPair small = ModellerFile("S");
+  const std::wstring otherFolder = Folder(L"other");
+  WriteBytes(models_ + L"\\LARGE(修正).DXF", "old\r\n");
+  auto first = Drop({Put(models_, L"LARGE.DXF", large.source)});
+  HWND form = WaitForWindow(*first, L"MORVEN_Form3");
+  const ChildControl* label = At(ChildControls(form), 120, 120, GetDpiForWindow(form));
+  ASSERT_NE(label, nullptr) << "no status label";
+  const HWND status = label->hwnd;
+
+  auto second = Drop({Put(otherFolder, L"S.DXF", small.source)});
+  ExpectEndsSilently(*second);
+  EXPECT_EQ(StoredText(status), L"LARGE.DXF を修正中...\r\n[ 1/2 ]");
+  MessageBoxView question = WaitForMessageBox(*first);
+  EXPECT_EQ(question.text, test::OverwriteQuestionText(L"LARGE(修正).DXF"));
+  Answer(question, IDYES);
+
+  ExpectReportThenEnd(*first, L"2個のファイルを修正しました。");
+  ExpectFolderHolds(models_, {{L"LARGE(修正).DXF", large.cut}});
+  ExpectFolderHolds(otherFolder, {{L"S(修正).DXF", small.cut}});
+  ExpectNoLeftovers();
+}
+
+// At the report the run is over: the drop is the next run, once the report is closed.
+TEST_F(SecondStartTest, AStartAtTheReportIsTheNextRun) {
+  DxfPair a = ModellerFile("A"), b = ModellerFile("B");
+  const std::wstring otherFolder = Folder(L"other");
+  auto first = Drop({Put(models_, L"A.DXF", a.source)});
+  MessageBoxView report = WaitForMessageBox(*first);
+  ExpectBox(report, L"1個のファイルを修正しました。", MB_OK, L"結果レポート");
+
+  auto second = Drop({Put(otherFolder, L"B.DXF", b.source)});
+  ExpectEndsSilently(*second);
+  EXPECT_FALSE(Exists(otherFolder + L"\\B(修正).DXF")) << "converted before the report was closed";
+  Answer(report, IDOK);
+
+  ExpectReportThenEnd(*first, L"1個のファイルを修正しました。");
+  ExpectFolderHolds(models_, {{L"A(修正).DXF", a.cut}});
+  ExpectFolderHolds(otherFolder, {{L"B(修正).DXF", b.cut}});
+  ExpectNoLeftovers();
+}
+
+// The settings window converts nothing: the second start says so, and the settings window comes
+// to the front; a start without paths only brings it to the front.
+TEST_F(SecondStartTest, AStartWhileTheSettingsWindowIsOpenSaysSoAndBringsItToTheFront) {
+  DxfPair b = ModellerFile("B");
+  const std::wstring otherFolder = Folder(L"other");
+  auto first = Drop({});
+  HWND form = WaitForWindow(*first, L"MORVEN_Form1");
+
+  auto second = Drop({Put(otherFolder, L"B.DXF", b.source)});
+  MessageBoxView refused = WaitForMessageBox(*second);
+  ExpectBox(refused, kSettingsOpen, MB_OK | MB_ICONEXCLAMATION, L"MORVEN");
+  Answer(refused, IDOK);
+  EXPECT_EQ(second->WaitForExit(), 0u);
+  ExpectFolderHolds(otherFolder, {});
+
+  ShowWindow(form, SW_MINIMIZE);
+  Until([&] { return IsIconic(form) != FALSE; }, L"the settings window minimised");
+  auto third = Drop({});
+  ExpectEndsSilently(*third);
+  Until([&] { return !IsIconic(form) && GetForegroundWindow() == form; }, L"the settings window in front");
+
+  EXPECT_TRUE(first->Running());
+  PostMessageW(form, WM_CLOSE, 0, 0);  // the close box with Cancel enabled: nothing saved
+  first->WaitForExit();
+  ExpectNoLeftovers();
+}
+
+}  // namespace
+}  // namespace morven::e2e

@@ -1,0 +1,108 @@
+// A logoff or shutdown, as Windows announces it to the program's windows: WM_QUERYENDSESSION
+// (may the session end?) and then WM_ENDSESSION, sent to the real windows.
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "tests/e2e/dxf_files.h"
+#include "tests/e2e/morven_fixture.h"
+
+namespace morven::e2e {
+namespace {
+
+constexpr std::size_t kLargeBytes = 32u << 20;
+
+// The answer to WM_QUERYENDSESSION, asked without blocking the test while the window shows a
+// message of its own.
+std::future<LRESULT> QueryEndSession(HWND window) {
+  return std::async(std::launch::async, [window] {
+    DWORD_PTR answer = 0;
+    if (SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &answer) == 0) {
+      throw HarnessError(L"no answer to WM_QUERYENDSESSION");
+    }
+    return static_cast<LRESULT>(answer);
+  });
+}
+
+// The suffix box of the settings window: its one edit control that is not read-only.
+HWND SuffixBox(HWND form) {
+  for (const ChildControl& control : ChildControls(form)) {
+    if (lstrcmpiW(control.className.c_str(), L"Edit") == 0 && (control.style & ES_READONLY) == 0) return control.hwnd;
+  }
+  throw HarnessError(L"no suffix box");
+}
+
+void Type(HWND edit, const std::wstring& text) {
+  PostMessageW(edit, EM_SETSEL, 0, -1);
+  for (wchar_t c : text) PostMessageW(edit, WM_CHAR, c, 1);
+  Until([&] { return TextOf(edit) == text; }, L"the typed text");
+}
+
+using SessionEndTest = MorvenTest;
+
+// The suffix check of the close handling: a refused suffix vetoes the end with its message; once
+// it is mended, the end goes ahead and the changed settings are saved.
+TEST_F(SessionEndTest, TheSettingsWindowChecksTheSuffixThenSavesAsTheSessionEnds) {
+  const std::wstring ini = program_ + L"\\MORVEN.INI";
+  auto child = Drop({});
+  HWND form = WaitForWindow(*child, L"MORVEN_Form1");
+  HWND suffix = SuffixBox(form);
+  Type(suffix, L"v1.0");
+
+  std::future<LRESULT> refused = QueryEndSession(form);
+  MessageBoxView message = WaitForMessageBox(*child);
+  EXPECT_EQ(message.text.rfind(L"追加する文字列が不正です。", 0), 0u) << Utf8(message.text);
+  Answer(message, IDOK);
+  EXPECT_EQ(refused.get(), FALSE) << "the end is vetoed";
+  EXPECT_TRUE(child->Running());
+  ExpectSameBytes(L"MORVEN.INI", settings_, ReadBytes(ini));
+
+  Type(suffix, L"_v1");
+  EXPECT_EQ(QueryEndSession(form).get(), TRUE);
+  EXPECT_TRUE(child->Running()) << "it waits for the end itself";
+  // The process ends while it handles the message: no answer comes.
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(form, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &ignored);
+  EXPECT_EQ(child->WaitForExit(), 0u);
+  EXPECT_NE(ReadBytes(ini).find("\"_v1\""), std::string::npos) << ReadBytes(ini);
+  settings_ = ReadBytes(ini);
+  ExpectNoLeftovers();
+}
+
+// An end that is called off (another program refused it) leaves the window as it was.
+TEST_F(SessionEndTest, AnEndCalledOffChangesNothing) {
+  auto child = Drop({});
+  HWND form = WaitForWindow(*child, L"MORVEN_Form1");
+  EXPECT_EQ(QueryEndSession(form).get(), TRUE) << "nothing changed: nothing to check";
+  DWORD_PTR ignored = 0;
+  ASSERT_NE(SendMessageTimeoutW(form, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &ignored), 0);
+  EXPECT_TRUE(child->Running());
+  EXPECT_TRUE(IsWindowVisible(form));
+  PostMessageW(form, WM_CLOSE, 0, 0);
+  child->WaitForExit();
+  ExpectNoLeftovers();
+}
+
+// During a batch the end is held off: the file being converted is finished, the next is not
+// begun, and the program ends without its report.
+TEST_F(SessionEndTest, DuringABatchTheFileBeingConvertedIsFinished) {
+  DxfPair large = LargeModellerFile(kLargeBytes);
+  DxfPair small = ModellerFile("C");
+  auto child = Drop({Put(models_, L"LARGE.DXF", large.source), Put(models_, L"C.DXF", small.source)});
+  HWND progress = WaitForWindow(*child, L"MORVEN_Form3");
+  const ChildControl* label = At(ChildControls(progress), 120, 120, GetDpiForWindow(progress));
+  ASSERT_NE(label, nullptr) << "no status label";
+  Until([&] {
+    wchar_t text[256] = {};
+    InternalGetWindowText(label->hwnd, text, 256);
+    return std::wstring(text) == L"LARGE.DXF を修正中...\r\n[ 1/2 ]";
+  }, L"the large file converting");
+
+  EXPECT_EQ(QueryEndSession(progress).get(), FALSE) << "Windows is asked to wait";
+  EXPECT_EQ(child->WaitForExit(), 0u);
+  ExpectFolderHolds(models_, {{L"LARGE(修正).DXF", large.cut}});
+  ExpectNoLeftovers();
+}
+
+}  // namespace
+}  // namespace morven::e2e

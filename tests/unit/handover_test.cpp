@@ -1,0 +1,400 @@
+// Drops that later starts hand over, headless: the running process receives them through the
+// receiver it gave the in-memory machine, at the moments a test chooses (a yield of the batch, a
+// message box); the later start answers from the machine's queued answers. Also the session end
+// and a failure that no trap answers.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch/program.h"
+#include "core/failure.h"
+#include "settings/form1.h"
+#include "tests/support/batch_run.h"
+#include "tests/support/memory_machine.h"
+#include "tests/support/scripted_system.h"
+
+namespace morven {
+namespace {
+
+using platform::DropAnswer;
+using test::kModellerDxf;
+using test::MemoryMachine;
+using test::ProcessTerminated;
+using test::ScriptedSystem;
+using test::ShownMessage;
+
+const std::wstring kIni = L"C:\\MORVEN\\MORVEN.INI";
+const std::wstring kSettingsOpenText =
+    L"MORVENの設定画面が開いているため、\r\nドロップしたファイルは修正されませんでした。\r\n\r\n"
+    L"設定画面を閉じてから、もう一度ドロップしてください。";
+const std::wstring kNoAnswerText = L"実行中のMORVENが応答しないため、\r\nドロップしたファイルは修正されませんでした。";
+const std::wstring kHoldReason = L"DXF ファイルを修正中です。";
+
+std::wstring Report(std::size_t fixed) { return std::to_wstring(fixed) + L"個のファイルを修正しました。"; }
+
+// Options 0 to 4 as given, suffix "_x", output folder C:\OUT.
+std::string Settings(const std::string& options) { return "[MORVEN]\r\n2," + options + ",\"_x\",\"C:\\OUT\"\r\n"; }
+
+// One process of MORVEN on a machine with C:\DATA\F0.DXF .. F11.DXF and C:\OTHER\G0.DXF .. G3.DXF.
+struct Process {
+  MemoryMachine machine;
+  ScriptedSystem system;
+  std::optional<Form1> form;
+  // Called for every message box before it is answered (Yes to questions, OK to the rest).
+  std::function<void(const ShownMessage&)> atBox;
+
+  explicit Process(const std::string& options = "1,0,0,1,0") {
+    for (int i = 0; i < 12; ++i) machine.AddFile(L"C:\\DATA\\F" + std::to_wstring(i) + L".DXF", kModellerDxf);
+    for (int i = 0; i < 4; ++i) machine.AddFile(L"C:\\OTHER\\G" + std::to_wstring(i) + L".DXF", kModellerDxf);
+    machine.AddFolder(L"C:\\OUT");
+    machine.AddFile(kIni, Settings(options));
+    system.answerer = [this](const ShownMessage& m) {
+      if (atBox) atBox(m);
+      return test::YesToQuestions(m);
+    };
+  }
+  // Start-up with commandLine; true when it returned (the settings window is to be shown).
+  bool Start(const std::wstring& commandLine) {
+    machine.SetCommandLine(commandLine);
+    form.emplace(system, machine);
+    try {
+      form->Touch();
+      return true;
+    } catch (const ProcessTerminated&) {
+      return false;
+    }
+  }
+  // A later start hands paths over to this process.
+  DropAnswer Receive(const std::vector<std::wstring>& paths) {
+    EXPECT_TRUE(machine.Receiver()) << "no receiver set";
+    return machine.Receiver() ? machine.Receiver()(paths) : DropAnswer::NoInstance;
+  }
+  std::vector<std::wstring> Reports() const {
+    std::vector<std::wstring> texts;
+    for (const ShownMessage& m : system.Messages()) {
+      if (m.title == L"結果レポート") texts.push_back(m.text);
+    }
+    return texts;
+  }
+};
+
+std::wstring F(int i) { return L"C:\\DATA\\F" + std::to_wstring(i) + L".DXF"; }
+std::wstring G(int i) { return L"C:\\OTHER\\G" + std::to_wstring(i) + L".DXF"; }
+std::wstring FOut(int i) { return L"C:\\DATA\\F" + std::to_wstring(i) + L"_x.DXF"; }
+std::wstring GOut(int i) { return L"C:\\OTHER\\G" + std::to_wstring(i) + L"_x.DXF"; }
+
+// ---- the running process ----
+
+TEST(HandOver, ADropDuringTheRunJoinsItAndTheCounterGrows) {
+  Process p;
+  std::vector<std::wstring> statuses;
+  std::optional<DropAnswer> answer;
+  // The first path's check yields first: the drop comes while F0 is being looked at.
+  p.system.AtYield(1, [&] {
+    answer = p.Receive({G(0), G(1), G(2)});
+    statuses.push_back(p.form->ProgressWindow().L1[0].Caption());
+  });
+  EXPECT_FALSE(p.Start(F(0) + L" " + F(1)));
+
+  EXPECT_EQ(answer, DropAnswer::Taken);
+  ASSERT_EQ(statuses.size(), 1u);
+  EXPECT_EQ(statuses[0], L"ﾌｧｲﾙのﾁｪｯｸ中...\r\n[ 1/5 ]") << "the total grows at once";
+  EXPECT_EQ(p.Reports(), std::vector<std::wstring>{Report(5)});
+  for (const std::wstring& out : {FOut(0), FOut(1), GOut(0), GOut(1), GOut(2)}) {
+    EXPECT_TRUE(p.machine.Exists(out)) << testing::PrintToString(out);
+  }
+  EXPECT_EQ(p.machine.TerminateCalls(), 1);
+  EXPECT_EQ(p.machine.ExitCode(), 0u);
+}
+
+// The path index of the report counts the paths of every drop; the limit of ten is per drop.
+TEST(HandOver, DropsBeyondTenPathsInAllAndFailuresAreCountedInOneReport) {
+  Process p;
+  std::wstring ten;
+  for (int i = 0; i < 10; ++i) ten += (i ? L" " : L"") + F(i);
+  p.machine.AddFolder(L"C:\\DATA\\FOLDER.DXF");
+  p.system.AtYield(1, [&] { p.Receive({L"C:\\DATA\\FOLDER.DXF", G(0)}); });
+  EXPECT_FALSE(p.Start(ten));
+  EXPECT_EQ(p.Reports(), std::vector<std::wstring>{L"12個のうち 11個のファイルを修正しました。\r\n\r\nｴﾗｰﾛｸﾞ :\r\n"
+                                                   L"フォルダのドロップはできません。"});
+  EXPECT_TRUE(p.machine.Exists(GOut(0)));
+}
+
+TEST(HandOver, ADropAtTheReportIsTheNextRunOnceTheReportIsClosed) {
+  struct Case {
+    const char* what;
+    bool cancelFirst;  // Cancel during the first run
+    std::vector<std::wstring> reports;
+  };
+  const Case cases[] = {
+      {"after a full run", false, {Report(2), Report(1)}},
+      // The Cancel stopped the first run; the next one is not stopped by it.
+      {"after a cancelled run", true, {L"処理を中止しました。\r\n1個のファイルを修正しました。", Report(1)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Process p;
+    int drops = 0;
+    p.atBox = [&](const ShownMessage& m) {
+      if (m.title == L"結果レポート" && drops++ == 0) {
+        EXPECT_EQ(p.Receive({G(3)}), DropAnswer::Taken);
+      }
+    };
+    // The yields of F0: its check, then the cut's.
+    if (c.cancelFirst) p.system.AtYield(2, [&] { p.form->ProgressWindow().Com1.Press(); });
+    EXPECT_FALSE(p.Start(F(0) + L" " + F(1)));
+    EXPECT_EQ(p.Reports(), c.reports);
+    EXPECT_TRUE(p.machine.Exists(GOut(3)));
+    EXPECT_EQ(p.machine.Exists(FOut(1)), !c.cancelFirst);
+    EXPECT_EQ(p.machine.TerminateCalls(), 1);
+  }
+}
+
+// A drop during the fatal error's message is a run of its own; the paths after the failed one
+// end with the run that failed.
+TEST(HandOver, ADropAtTheFatalErrorIsConvertedAfterIt) {
+  Process p;
+  p.atBox = [&](const ShownMessage& m) {
+    if (m.title == L"エラー") {
+      EXPECT_EQ(p.Receive({G(0)}), DropAnswer::Taken);
+    }
+  };
+  EXPECT_FALSE(p.Start(L"C:\\DATA\\MISSING.DXF " + F(1)));
+  ASSERT_EQ(p.system.Messages().size(), 2u);
+  EXPECT_EQ(p.system.Messages()[0].title, L"エラー");
+  EXPECT_EQ(p.Reports(), std::vector<std::wstring>{Report(1)});
+  EXPECT_FALSE(p.machine.Exists(FOut(1)));
+  EXPECT_TRUE(p.machine.Exists(GOut(0)));
+  EXPECT_EQ(p.machine.ExitCode(), 0u) << "the last run went well";
+}
+
+TEST(HandOver, TheSettingsWindowRefusesDropsAndComesToTheFront) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> settings;  // empty: none, a first run
+    std::wstring commandLine;
+    std::vector<std::wstring> drop;
+    DropAnswer answer;
+  };
+  const Case cases[] = {
+      {"settings mode, a drop", Settings("1,0,0,1,0"), L"", {G(0)}, DropAnswer::SettingsOpen},
+      {"settings mode, a start without paths", Settings("1,0,0,1,0"), L"", {}, DropAnswer::Taken},
+      {"first run, a drop", std::nullopt, F(0), {G(0)}, DropAnswer::SettingsOpen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Process p;
+    if (!c.settings) p.machine.Remove(kIni);
+    EXPECT_TRUE(p.Start(c.commandLine));
+    const std::size_t shown = p.system.Messages().size();
+    EXPECT_EQ(p.Receive(c.drop), c.answer);
+    EXPECT_EQ(p.system.BroughtToFront(), 1);
+    EXPECT_EQ(p.system.Messages().size(), shown) << "the running process shows nothing";
+    EXPECT_FALSE(p.machine.Exists(GOut(0)));
+    EXPECT_FALSE(p.machine.Exists(FOut(0)));
+  }
+}
+
+TEST(HandOver, ADropWhileThisStartAsksItsLimitQuestionIsConvertedWhateverTheAnswer) {
+  for (int limitAnswer : {forms::kIdYes, forms::kIdNo}) {
+    SCOPED_TRACE(limitAnswer);
+    Process p;
+    p.system.answerer = [&](const ShownMessage& m) {
+      if (m.style == 308) {
+        EXPECT_EQ(p.Receive({G(0)}), DropAnswer::Taken);
+        return limitAnswer;
+      }
+      return forms::kIdOk;
+    };
+    std::wstring eleven;
+    for (int i = 0; i < 11; ++i) eleven += (i ? L" " : L"") + F(i);
+    EXPECT_FALSE(p.Start(eleven));
+    EXPECT_EQ(p.Reports(), std::vector<std::wstring>{Report(limitAnswer == forms::kIdYes ? 11 : 1)});
+    EXPECT_TRUE(p.machine.Exists(GOut(0)));
+    EXPECT_EQ(p.machine.Exists(FOut(0)), limitAnswer == forms::kIdYes);
+  }
+}
+
+// ---- the later start ----
+
+TEST(HandOver, ALaterStartHandsItsDropOverAndEnds) {
+  struct Case {
+    const char* what;
+    std::wstring commandLine;
+    std::vector<DropAnswer> answers;  // of the running instance, in turn; none left: it ended
+    int limitAnswer;                  // 0: no limit question
+    std::vector<std::vector<std::wstring>> handedOver;
+    std::vector<std::wstring> shown;  // style 48 boxes, the report aside
+    std::wstring report;              // when this start converted after all
+  };
+  std::wstring eleven;
+  std::vector<std::wstring> ten;
+  for (int i = 0; i < 11; ++i) eleven += (i ? L" " : L"") + F(i);
+  for (int i = 0; i < 10; ++i) ten.push_back(F(i));
+  const Case cases[] = {
+      {"taken", F(0) + L" " + F(1), {DropAnswer::Taken}, 0, {{F(0), F(1)}}, {}, L""},
+      {"no paths: the running one comes to the front", L"", {DropAnswer::Taken}, 0, {{}}, {}, L""},
+      {"the settings window is open", F(0), {DropAnswer::SettingsOpen}, 0, {{F(0)}}, {kSettingsOpenText}, L""},
+      {"the settings window, no paths: no word", L"", {DropAnswer::SettingsOpen}, 0, {{}}, {}, L""},
+      {"eleven, accepted: ten handed over", eleven, {DropAnswer::Taken}, forms::kIdYes, {ten}, {}, L""},
+      {"eleven, declined: nothing handed over", eleven, {}, forms::kIdNo, {}, {}, L""},
+      {"it ended before it took them: this start converts", F(0), {}, 0, {{F(0)}}, {}, Report(1)},
+      {"silent, then taken", F(0), {DropAnswer::NoInstance, DropAnswer::Taken}, 0, {{F(0)}, {F(0)}}, {}, L""},
+      {"silent three times: said so", F(0), {DropAnswer::NoInstance, DropAnswer::NoInstance, DropAnswer::NoInstance},
+       0, {{F(0)}, {F(0)}, {F(0)}}, {kNoAnswerText}, L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Process p;
+    p.machine.SetOtherInstanceRunning(true);
+    for (DropAnswer answer : c.answers) p.machine.QueueDropAnswer(answer);
+    if (c.limitAnswer) p.system.Answer(c.limitAnswer);
+    EXPECT_FALSE(p.Start(c.commandLine));
+
+    EXPECT_EQ(p.machine.HandedOver(), c.handedOver);
+    std::vector<std::wstring> shown;
+    for (const ShownMessage& m : p.system.Messages()) {
+      if (m.style == forms::kMbIconExclamation) {
+        shown.push_back(m.text);
+        EXPECT_EQ(m.title, L"MORVEN");
+      }
+    }
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(p.Reports(), c.report.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.report});
+    EXPECT_EQ(p.machine.Exists(FOut(0)), !c.report.empty());
+    EXPECT_EQ(p.machine.TerminateCalls(), 1);
+  }
+}
+
+// ---- every output folder opened ----
+
+TEST(OpenFolders, EachFolderThatReceivedAnOutputOnceInDropOrder) {
+  struct Case {
+    const char* what;
+    std::string options;
+    std::wstring commandLine;
+    std::vector<std::wstring> opened;
+  };
+  const Case cases[] = {
+      {"beside each source", "1,0,1,1,0", G(0) + L" " + F(0) + L" " + G(1) + L" c:\\other\\g2.dxf",
+       {L"C:\\OTHER", L"C:\\DATA"}},
+      {"a folder whose path failed is not opened", "1,0,1,1,0", L"C:\\OTHER\\NONE.TXT " + F(0), {L"C:\\DATA"}},
+      {"the output folder, once", "0,0,1,1,0", G(0) + L" " + F(0), {L"C:\\OUT"}},
+      {"not asked for", "1,0,0,1,0", G(0) + L" " + F(0), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Process p(c.options);
+    p.machine.AddFile(L"C:\\OTHER\\NONE.TXT", "x");
+    EXPECT_FALSE(p.Start(c.commandLine));
+    std::vector<std::wstring> commands;
+    for (const std::wstring& folder : c.opened) commands.push_back(L"explorer.exe \"" + folder + L"\"");
+    EXPECT_EQ(p.machine.StartedPrograms(), commands);
+  }
+}
+
+// ---- the session end ----
+
+TEST(SessionEnd, DuringARunTheFileBeingConvertedIsFinishedAndNothingMoreIsDoneOrShown) {
+  Process p("1,0,1,1,0");
+  std::optional<bool> allowed;
+  // F0's check yields first, then its cut: the end comes while F0 is cut.
+  p.system.AtYield(2, [&] { allowed = p.form->ProgressWindow().QuerySessionEnd(forms::kCloseBySessionEnd); });
+  EXPECT_FALSE(p.Start(F(0) + L" " + F(1) + L" " + F(2)));
+  EXPECT_EQ(allowed, false) << "Windows is asked to wait";
+  EXPECT_TRUE(p.machine.Exists(FOut(0)));
+  EXPECT_FALSE(p.machine.Exists(FOut(1)));
+  EXPECT_TRUE(p.system.Messages().empty()) << "no report";
+  EXPECT_TRUE(p.machine.StartedPrograms().empty()) << "no folder opened";
+  EXPECT_EQ(p.system.SessionEndHolds(), (std::vector<std::wstring>{kHoldReason, L""}));
+  EXPECT_FALSE(p.machine.Exists(L"C:\\MORVEN\\morven.tmp"));
+}
+
+TEST(SessionEnd, EachRunHoldsTheEndWhileItConverts) {
+  Process p;
+  int reports = 0;
+  p.atBox = [&](const ShownMessage& m) {
+    if (m.title == L"結果レポート" && reports++ == 0) p.Receive({G(0)});
+    // The report waits with the end let go.
+    EXPECT_EQ(p.system.SessionEndHolds().back(), L"");
+  };
+  EXPECT_FALSE(p.Start(F(0)));
+  EXPECT_EQ(p.system.SessionEndHolds(), (std::vector<std::wstring>{kHoldReason, L"", kHoldReason, L""}));
+}
+
+TEST(SessionEnd, TheSettingsWindowChecksTheSuffixAndSavesWhenTheEndGoesAhead) {
+  struct Case {
+    const char* what;
+    std::wstring suffix;  // typed by the user; empty: nothing changed
+    int reason;
+    bool allowed;
+    bool saved;
+  };
+  const Case cases[] = {
+      {"nothing changed", L"", forms::kCloseBySessionEnd, true, false},
+      {"a good suffix", L"_y", forms::kCloseBySessionEnd, true, true},
+      {"another program closes it", L"_y", forms::kCloseByAnotherProgram, true, true},
+      {"a refused suffix vetoes the end", L"a.b", forms::kCloseBySessionEnd, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Process p;
+    const std::string before = Settings("1,0,0,1,0");
+    EXPECT_TRUE(p.Start(L""));
+    if (!c.suffix.empty()) p.form->T2.UserType(c.suffix);
+    // With Cancel enabled, unlike the close box: the end is no Cancel.
+    EXPECT_EQ(p.form->QuerySessionEnd(c.reason), c.allowed);
+    EXPECT_EQ(p.machine.TerminateCalls(), 0);
+    if (!c.allowed) {
+      ASSERT_EQ(p.system.Messages().size(), 1u);
+      EXPECT_EQ(p.system.Messages()[0].style, forms::kMbIconExclamation);
+      EXPECT_EQ(p.form->Focused(), &p.form->T2);
+    } else {
+      EXPECT_TRUE(p.system.Messages().empty());
+    }
+    // Forced or not, the end comes.
+    EXPECT_THROW(p.form->SessionEnds(), ProcessTerminated);
+    const std::string saved = p.machine.Contents(kIni);
+    EXPECT_EQ(saved != before, c.saved) << saved;
+    if (c.saved) {
+      EXPECT_NE(saved.find("\"_y\""), std::string::npos) << saved;
+    }
+  }
+}
+
+// ---- a failure that no trap answers ----
+
+// A window system whose windows can't be made: the settings window fails when it is shown.
+class NoWindows : public ScriptedSystem {
+ public:
+  std::unique_ptr<forms::FormPeer> CreatePeer(forms::Form& form) override {
+    throw Failure(1816, L"create window", L"MORVEN_" + form.Style().name);
+  }
+};
+
+TEST(EscapedFailure, ShowsAJapaneseMessageWithTheOperationAndPathAndEndsWithCodeOne) {
+  MemoryMachine machine;
+  machine.AddFolder(L"C:\\OUT");
+  machine.AddFile(kIni, Settings("1,0,0,1,0"));
+  NoWindows system;
+  system.answerer = [](const ShownMessage&) { return forms::kIdOk; };
+  EXPECT_THROW(RunProgram(machine, system), ProcessTerminated);
+  ASSERT_EQ(system.Messages().size(), 1u);
+  EXPECT_EQ(system.Messages()[0].text,
+            L"エラーが発生しました。MORVENを終了します。\r\n次の操作ができませんでした。\r\n\r\n・ウィンドウの作成\r\n・MORVEN_Form1");
+  EXPECT_EQ(system.Messages()[0].style, forms::kMbIconHand);
+  EXPECT_EQ(system.Messages()[0].title, L"エラー");
+  EXPECT_EQ(machine.TerminateCalls(), 1);
+  EXPECT_EQ(machine.ExitCode(), 1u);
+}
+
+TEST(EscapedFailure, NamesNoEnglishOperation) {
+  EXPECT_EQ(EscapedFailureText(Failure(5, L"an operation nobody named")),
+            L"エラーが発生しました。MORVENを終了します。\r\n次の操作ができませんでした。\r\n\r\n・システムの操作");
+}
+
+}  // namespace
+}  // namespace morven
