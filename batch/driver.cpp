@@ -10,6 +10,7 @@
 
 #include "core/failure.h"
 #include "core/paths.h"
+#include "batch/leftovers.h"
 #include "core/source_check.h"
 #include "settings/form1.h"
 
@@ -60,15 +61,13 @@ std::wstring ExplorerCommand(const std::wstring& folder) {
   return L"explorer.exe \"" + target + L"\"";
 }
 
-// keptAs: where a failed replacement left the old output, when it could not be put back.
-std::wstring FatalText(const std::wstring& tempPath, const std::wstring& keptAs) {
+std::wstring FatalText(const std::wstring& tempPath) {
   std::wstring text = L"エラーが発生しました。処理を中止します。\r\n"
                       L"原因としては、以下のことが考えられます。\r\n\r\n"
                       L"・ドロップしたファイルが読めなかった。\r\n"
                       L"・出力先に書き込めなかった。\r\n"
                       L"・テンポラリファイル " +
                       tempPath + L" の読み書きができなかった。";
-  if (!keptAs.empty()) text += L"\r\n\r\n上書き前のファイルは " + keptAs + L" として残っています。";
   return text;
 }
 
@@ -103,6 +102,8 @@ void Form1::ConvertDroppedFiles() {
   bool stopped = false;
   // The outputs this run wrote: a second source of the same name never replaces one of them.
   std::set<std::wstring> written;
+  // The output folders whose leftovers of killed runs were cleaned, each before its first copy.
+  std::set<std::wstring> cleaned;
   // Set from the cut on: a temporary file the run wrote is removed even when it is hidden.
   bool tempOurs = false;
 
@@ -159,6 +160,9 @@ void Form1::ConvertDroppedFiles() {
       }
 
       if (wanted) {
+        // The spelling as the key: a folder spelled twice is only looked at twice.
+        const std::wstring outputFolder = *FolderInFront(outputPath);
+        if (cleaned.insert(outputFolder).second) CleanLeftovers(services_, outputFolder);
         services_.CopyFile(tempPath, outputPath);
         written.insert(PathKey(outputPath));
         ++fixedCount;
@@ -182,7 +186,7 @@ void Form1::ConvertDroppedFiles() {
       forms::MsgBox(System(), text + std::to_wstring(fixedCount) + L"個のファイルを修正しました。" + errorLog,
                     forms::kMbOk, kReportTitle);
     }
-  } catch (const Failure& failure) {
+  } catch (const Failure&) {
     // Unwinding has closed whatever the failing step held open, so the temporary file can go.
     // Best effort: a file that another program holds, or a TMP that names a device, stays as it
     // is, and the message comes all the same. A read-only file is never this run's.
@@ -193,7 +197,7 @@ void Form1::ConvertDroppedFiles() {
         services_.DeleteFile(tempPath);
       }
     });
-    forms::MsgBox(System(), FatalText(tempPath, failure.OldKeptAs()), forms::kMbIconHand, kFatalTitle);
+    forms::MsgBox(System(), FatalText(tempPath), forms::kMbIconHand, kFatalTitle);
   }
   services_.Terminate();
 }
