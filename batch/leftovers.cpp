@@ -39,10 +39,12 @@ void CleanLeftovers(platform::Services& services, const std::wstring& folder) {
   const std::uint32_t self = services.ProcessId();
   for (const std::wstring& name : names) {
     const std::optional<core::OwnFile> own = core::ParseOwnName(name);
-    if (!own || own->process == self) continue;
+    if (!own) continue;
     const std::wstring path = prefix + name;
     CarryOn([&] {
-      if (services.ProcessRunning(own->process)) return;
+      // This process has written nothing here yet: a name of its own id is a dead process's whose
+      // id came round again.
+      if (own->process != self && services.ProcessRunning(own->process)) return;
       if (own->kind == core::OwnFile::Kind::Neighbour) {
         services.DeleteFile(path);
         return;

@@ -99,7 +99,7 @@ TEST(CleanLeftovers, RemovesWhatADeadProcessLeftAndPutsAKeptSettingsFileBack) {
       {L"~morven12-0.old", kSettings, 0, false},  // MORVEN.INI is there
       {L"~morven13-0.B.DXF.tmp", "read-only: can't be removed, and that is no failure", core::kAttrReadOnly, true},
       {L"~morven20-0.A.DXF.tmp", "another MORVEN's, running", 0, true},
-      {L"~morven" + self + L"-0.A.DXF.tmp", "this process's own", 0, true},
+      {L"~morven" + self + L"-0.A.DXF.tmp", "a dead process's, whose id this one has now", 0, false},
       {L"~Morven10-0.tmp", "the user's", 0, true},
       {L"~morven-notes.tmp", "the user's", 0, true},
       {L"~morven10-0.txt", "the user's", 0, true},
