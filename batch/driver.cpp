@@ -8,9 +8,9 @@
 #include <set>
 #include <string>
 
+#include "batch/leftovers.h"
 #include "core/failure.h"
 #include "core/paths.h"
-#include "batch/leftovers.h"
 #include "core/source_check.h"
 #include "settings/form1.h"
 

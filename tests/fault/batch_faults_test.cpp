@@ -192,13 +192,13 @@ TEST(SettingsSaveFaults, TheOldFileOrTheNewOneWhicheverOperationFails) {
       const std::string now = s.machine.Contents(ini);
       EXPECT_TRUE(now == old || now == saved) << now;
       if (now == old) {
-        // Named: the settings file, or the file beside it that was being written.
+        // Named: the file beside the settings file while it is written, the settings file when
+        // it can't be replaced.
+        const std::wstring beside =
+            L"C:\\MORVEN\\~morven" + std::to_wstring(s.machine.ProcessId()) + L"-0.MORVEN.INI.tmp";
         ASSERT_EQ(s.system.Messages().size(), 1u);
-        const std::wstring& text = s.system.Messages()[0].text;
-        const std::wstring head = L"設定ファイルの作成に失敗しました。\r\n";
-        EXPECT_TRUE(text == head + ini || text == head + L"C:\\MORVEN\\~morven" +
-                                                std::to_wstring(s.machine.ProcessId()) + L"-0.MORVEN.INI.tmp")
-            << testing::PrintToString(text);
+        EXPECT_EQ(s.system.Messages()[0].text,
+                  L"設定ファイルの作成に失敗しました。\r\n" + (op == Operation::Rename ? ini : beside));
       } else {
         EXPECT_TRUE(s.system.Messages().empty());
       }

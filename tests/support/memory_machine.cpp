@@ -518,7 +518,8 @@ struct MemoryMachine::Impl {
   bool IsOpen(const Node& node) const { return node.data && (node.data->readers > 0 || node.data->writer); }
 
   Found Replaceable(const Resolved& target, const std::wstring& to, const wchar_t* operation);
-  Node& MakeNeighbour(Node& folder, const std::wstring& targetName, std::wstring& name);
+  std::wstring FreeNeighbourName(const Node& folder, const std::wstring& targetName) const;
+  Node& MakeNeighbour(Node& folder, const std::wstring& name);
   void PutInPlace(Node& folder, const std::wstring& neighbourName, Node& targetFolder, const std::wstring& targetName);
 
   void ListInto(const Node& node, const std::wstring& prefix, std::vector<std::wstring>& out) const {
@@ -838,12 +839,16 @@ MemoryMachine::Impl::Found MemoryMachine::Impl::Replaceable(const Resolved& targ
   return f;
 }
 
-// A new, empty file beside the target under this process's first free neighbour name.
-Node& MemoryMachine::Impl::MakeNeighbour(Node& folder, const std::wstring& targetName, std::wstring& name) {
+// This process's first neighbour name for the target that nothing in folder holds.
+std::wstring MemoryMachine::Impl::FreeNeighbourName(const Node& folder, const std::wstring& targetName) const {
   for (unsigned attempt = 0;; ++attempt) {
-    name = core::NeighbourName(process, attempt, targetName);
-    if (folder.children.count(Folded(name)) == 0) break;
+    std::wstring name = core::NeighbourName(process, attempt, targetName);
+    if (folder.children.count(Folded(name)) == 0) return name;
   }
+}
+
+// A new, empty file of that name in folder.
+Node& MemoryMachine::Impl::MakeNeighbour(Node& folder, const std::wstring& name) {
   auto made = std::make_unique<Node>();
   made->name = name;
   made->data = std::make_shared<FileData>();
@@ -884,8 +889,8 @@ void MemoryMachine::CopyFile(const std::wstring& from, const std::wstring& to) {
   Faults& faults = *impl_->faults;
   faults.Count(Operation::Open, kOperation, from);
   faults.Count(Operation::Open, kOperation, to);
-  std::wstring neighbourName;
-  Node& neighbour = impl_->MakeNeighbour(*f.parent, target.names.back(), neighbourName);
+  const std::wstring neighbourName = impl_->FreeNeighbourName(*f.parent, target.names.back());
+  Node& neighbour = impl_->MakeNeighbour(*f.parent, neighbourName);
   try {
     faults.Count(Operation::Read, kOperation, from);
     if (in.data->Size() != 0) faults.Count(Operation::Write, kOperation, to);
@@ -915,11 +920,10 @@ platform::Services::Neighbour MemoryMachine::CreateNeighbour(const std::wstring&
   const Resolved r = impl_->Need(target, kOperation);
   auto f = impl_->Replaceable(r, target, kOperation);
   Neighbour neighbour;
-  const std::wstring folder = target.substr(0, NameStart(target));
-  impl_->faults->Count(Operation::Open, kOperation, target);
-  std::wstring name;
-  Node& node = impl_->MakeNeighbour(*f.parent, r.names.back(), name);
-  neighbour.path = folder + name;
+  const std::wstring name = impl_->FreeNeighbourName(*f.parent, r.names.back());
+  neighbour.path = target.substr(0, NameStart(target)) + name;
+  impl_->faults->Count(Operation::Open, kOperation, neighbour.path);
+  Node& node = impl_->MakeNeighbour(*f.parent, name);
   neighbour.sink = std::make_unique<MemorySink>(node.data, impl_->openCount, impl_->faults, neighbour.path,
                                                 impl_->LimitFor(impl_->Key(r)));
   return neighbour;
