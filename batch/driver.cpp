@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "batch/leftovers.h"
 #include "core/failure.h"
 #include "core/paths.h"
 #include "core/source_check.h"
@@ -61,15 +62,13 @@ std::wstring ExplorerCommand(const std::wstring& folder) {
   return L"explorer.exe \"" + target + L"\"";
 }
 
-// keptAs: where a failed replacement left the old output, when it could not be put back.
-std::wstring FatalText(const std::wstring& tempPath, const std::wstring& keptAs) {
+std::wstring FatalText(const std::wstring& tempPath) {
   std::wstring text = L"エラーが発生しました。処理を中止します。\r\n"
                       L"原因としては、以下のことが考えられます。\r\n\r\n"
                       L"・ドロップしたファイルが読めなかった。\r\n"
                       L"・出力先に書き込めなかった。\r\n"
                       L"・テンポラリファイル " +
                       tempPath + L" の読み書きができなかった。";
-  if (!keptAs.empty()) text += L"\r\n\r\n上書き前のファイルは " + keptAs + L" として残っています。";
   return text;
 }
 
@@ -113,6 +112,8 @@ bool Form1::ConvertRun() {
   std::set<std::wstring> written;
   // Each folder that received an output, once, in the order of the drop.
   std::vector<std::wstring> outputFolders;
+  // The output folders whose leftovers of killed runs were cleaned, each before its first copy.
+  std::set<std::wstring> cleaned;
   // Set from the cut on: a temporary file the run wrote is removed even when it is hidden.
   bool tempOurs = false;
 
@@ -191,6 +192,9 @@ bool Form1::ConvertRun() {
       }
 
       if (wanted) {
+        // The spelling as the key: a folder spelled twice is only looked at twice.
+        const std::wstring outputFolder = *FolderInFront(outputPath);
+        if (cleaned.insert(outputFolder).second) CleanLeftovers(services_, outputFolder);
         services_.CopyFile(tempPath, outputPath);
         written.insert(PathKey(outputPath));
         ++fixedCount;
@@ -226,7 +230,7 @@ bool Form1::ConvertRun() {
                     forms::kMbOk, kReportTitle);
     }
     return false;
-  } catch (const Failure& failure) {
+  } catch (const Failure&) {
     // The drops that joined this run end with it; a later one is a run of its own.
     dropsGo_ = DropsGo::IntoNextRun;
     System().HoldSessionEnd(L"");
@@ -242,7 +246,7 @@ bool Form1::ConvertRun() {
         }
       });
     }
-    forms::MsgBox(System(), FatalText(tempPath, failure.OldKeptAs()), forms::kMbIconHand, kFatalTitle);
+    forms::MsgBox(System(), FatalText(tempPath), forms::kMbIconHand, kFatalTitle);
     if (nextRun_.empty()) services_.Terminate(1);
     // The run's window stays up under the message; the next run makes its own.
     CarryOn([this] { progress_.Unload(); });

@@ -4,6 +4,7 @@
 // After a first run or an unusable saved folder, Cancel is disabled and SettingsChanged stays set
 // (the toggle sets it), so every way out of the window checks the suffix and saves.
 #include "batch/dropped_files.h"
+#include "batch/leftovers.h"
 #include "core/failure.h"
 #include "core/paths.h"
 #include "settings/form1.h"
@@ -44,6 +45,8 @@ void Form1::Load() {
     HandOverToRunningInstance();
     collected = true;
   }
+  // Before the settings are read: a save that an earlier version left half done is put right.
+  CleanLeftovers(services_, services_.ProgramFolder());
 
   const SettingsRead read = ReadSettingsFile();
   switch (read.outcome) {

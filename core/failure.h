@@ -34,13 +34,6 @@ class Failure : public std::runtime_error {
   std::uint32_t Number() const { return number_; }
   const std::wstring& Operation() const { return operation_; }
   const std::wstring& Path() const { return path_; }
-  // Where a failed replacement left the file it was to replace, when that file could not be put
-  // back under its own name; empty otherwise.
-  const std::wstring& OldKeptAs() const { return oldKeptAs_; }
-  Failure& KeepingOldAs(std::wstring path) {
-    oldKeptAs_ = std::move(path);
-    return *this;
-  }
   // "error N: operation: path": for test output, and the last word of a failure that no trap
   // of the program answers.
   std::wstring Describe() const {
@@ -53,7 +46,6 @@ class Failure : public std::runtime_error {
   std::uint32_t number_;
   std::wstring operation_;
   std::wstring path_;
-  std::wstring oldKeptAs_;
 };
 
 // Carry-on mode: runs one step; a Failure in it is skipped. Returns false when the step failed, so

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,31 @@ class Services : public core::SourceFiles, public Folders, public Instance {
   // Text of an environment variable; empty when unset.
   virtual std::wstring Environment(const std::wstring& name) = 0;
 
-  // Puts a copy of from at to. An existing file at to is replaced only once the whole copy is
-  // written and flushed beside it, keeping its attributes; a failure never leaves a truncated
-  // file at to. Throws Failure when to can't be written (read-only, locked, folder missing).
+  // Puts a copy of from at to, through a neighbour as below: at every instant to holds its old
+  // content or the whole new one, under its own name, and keeps its attributes. A failure removes
+  // the neighbour. Throws Failure when to can't be written (read-only, locked, folder missing)
+  // before a byte is written.
   virtual void CopyFile(const std::wstring& from, const std::wstring& to) = 0;
+
+  // A replacement in two steps that nothing can split: the new content is written to a neighbour
+  // (a new file of this process's own in target's folder, named by core::NeighbourName; a name
+  // that is taken, by any file or folder, is passed over), and ReplaceWith puts it in place.
+  struct Neighbour {
+    std::wstring path;
+    std::unique_ptr<core::ByteSink> sink;  // its Close flushes the content to the disk
+  };
+  // Refuses, before anything is created, a target that can't be replaced: a read-only file or a
+  // folder (access denied), one that another program holds (sharing violation), a missing folder.
+  virtual Neighbour CreateNeighbour(const std::wstring& target) = 0;
+  // Carries target's attributes over onto the closed neighbour, then renames it to target in one
+  // step that replaces an existing target. Throws Failure, leaving both as they were.
+  virtual void ReplaceWith(const std::wstring& neighbour, const std::wstring& target) = 0;
+  // Names, without their folder, of every file (hidden and system ones too, no folders) that
+  // matches pattern, a folder and a name with * and ?. Throws Failure when the folder can't be read.
+  virtual std::vector<std::wstring> FileNames(const std::wstring& pattern) = 0;
+  // This process's id, and whether a process of that id runs now.
+  virtual std::uint32_t ProcessId() = 0;
+  virtual bool ProcessRunning(std::uint32_t process) = 0;
   // Throws Failure when the file is missing or still open.
   virtual void DeleteFile(const std::wstring& path) = 0;
   // Starts a program in a normal window with the focus and returns at once. Throws Failure when

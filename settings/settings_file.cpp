@@ -2,7 +2,8 @@
 // read, through the controls' setters, so their handlers run as for a user's change; a failure
 // ends the reading with what was applied so far left in place. The writer never overwrites the
 // old file in place: a save that fails halfway would otherwise leave a short file, which the next
-// start reads as a first run, and the user's settings would be gone.
+// start reads as a first run, and the user's settings would be gone. The new file is written beside
+// it and renamed over it in one step, so that it is the old file or the new one at every instant.
 #include "settings/settings_file.h"
 
 #include <cstdint>
@@ -163,7 +164,6 @@ void Form1::WriteSettingsFile() {
   std::wstring neighbour;
   try {
     path = SettingsFilePath();
-    neighbour = path + L".new";
     const std::wstring suffix = T2.Text();
     const std::wstring folder = Dir1.Path();
     const auto fits = [&](const std::wstring& text) {
@@ -174,20 +174,21 @@ void Form1::WriteSettingsFile() {
       return codePage932 ? services_.ToCodePage932(text) : ToUtf8(text);
     };
 
-    core::ItemWriter writer = core::ItemWriter::Open(services_, neighbour);
+    platform::Services::Neighbour created = services_.CreateNeighbour(path);
+    neighbour = created.path;
+    core::ItemWriter writer(std::move(created.sink));
     writer.WriteLine(codePage932 ? std::string(kHeader) : std::string(kByteOrderMark) + std::string(kHeader));
     writer.WriteRecordItem(kVersion, false);
     for (std::size_t i = 0; i < 5; ++i) writer.WriteRecordItem(Chk1[i].Value(), false);
     writer.WriteRecordItem(encode(suffix), false);
     writer.WriteRecordItem(encode(folder), true);
     writer.Close();
-    // The batch's own safe replacement: written in full beside the old file, then put in its
-    // place in one step, so a failure here leaves the old file whole.
-    services_.CopyFile(neighbour, path);
-    CarryOn([&] { services_.DeleteFile(neighbour); });
-  } catch (const Failure&) {
+    services_.ReplaceWith(neighbour, path);
+  } catch (const Failure& failure) {
     if (!neighbour.empty()) CarryOn([&] { services_.DeleteFile(neighbour); });
-    forms::MsgBox(System(), kWriteFailed + path, forms::kMbIconExclamation);
+    // The file that failed: the settings file, or the neighbour that could not be written.
+    const std::wstring& culprit = failure.Path().empty() ? path : failure.Path();
+    forms::MsgBox(System(), kWriteFailed + culprit, forms::kMbIconExclamation);
   }
 }
 

@@ -17,6 +17,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/own_files.h"
 #include "core/paths.h"
 #include "platform/win32/win32_failure.h"
 
@@ -47,6 +48,7 @@ class Handle {
     if (handle_ != nullptr) CloseHandle(handle_);
   }
   HANDLE get() const { return handle_; }
+  HANDLE release() { return std::exchange(handle_, nullptr); }
   explicit operator bool() const { return handle_ != nullptr; }
   // Closes now; false (with the error in GetLastError) when the system refused.
   bool Close() {
@@ -121,18 +123,22 @@ void WriteAll(HANDLE handle, const char* data, std::size_t size, const std::wstr
 
 class FileSink final : public core::ByteSink {
  public:
-  FileSink(HANDLE handle, std::wstring path) : handle_(handle), path_(std::move(path)) {}
+  // flush: Close puts the content on the disk first (a neighbour that is to replace a file).
+  FileSink(HANDLE handle, std::wstring path, bool flush = false)
+      : handle_(handle), path_(std::move(path)), flush_(flush) {}
 
   void Write(const char* data, std::size_t size) override { WriteAll(handle_.get(), data, size, path_); }
 
   // Nothing is buffered here: every Write went to WriteFile, so closing the handle is all.
   void Close() override {
+    if (flush_ && !FlushFileBuffers(handle_.get())) ThrowLastError(L"flush", path_);
     if (!handle_.Close()) ThrowLastError(L"close", path_);
   }
 
  private:
   Handle handle_;
   std::wstring path_;
+  bool flush_;
 };
 
 bool IsDriveLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
@@ -165,20 +171,65 @@ std::wstring FullPath(const std::wstring& path) {
   }
 }
 
-// A file created new in folder (which ends in a separator, or is empty) under a name of this
-// process's own, never one that exists: "~morven<process>-<n>" and extension. Its name goes to
-// name. Failures are named after to, the file being written.
-Handle CreateNewBeside(const std::wstring& folder, const wchar_t* extension, std::wstring& name,
-                       const std::wstring& to) {
+// Whether target exists. What can't be replaced is refused before anything is written: a
+// read-only file or a folder, and a file that another program holds without sharing writing and
+// deletion, which the rename would need.
+bool CheckReplaceable(const std::wstring& target, const wchar_t* operation) {
+  const std::wstring path = LongPathForm(target);
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) ThrowError(error, operation, target);  // folder missing, drive gone
+    return false;
+  }
+  // Wine run as root would write and rename through a read-only file.
+  if ((attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    throw Failure(kErrorAccessDenied, operation, target);
+  }
+  Handle probe(CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!probe) ThrowLastError(operation, target);
+  return true;
+}
+
+// The neighbour of target: a file created new in target's folder, so that the rename stays on one
+// volume, under this process's name for it. A name that anything holds (a stale file, a read-only
+// one, a folder) is passed over. Its path, as target spells its folder, goes to name.
+Handle CreateNeighbourFile(const std::wstring& target, std::wstring& name) {
+  const std::size_t start = NameStart(target);
   for (unsigned attempt = 0;; ++attempt) {
-    name = LongPathForm(folder + L"~morven" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(attempt) +
-                        extension);
-    Handle file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    name = target.substr(0, start) + core::NeighbourName(GetCurrentProcessId(), attempt, target.substr(start));
+    const std::wstring path = LongPathForm(name);
+    Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (file) return file;
     const DWORD error = GetLastError();
-    if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt >= 99) ThrowError(error, L"copy", to);
+    // A folder of that name refuses with access denied, not with "exists".
+    const bool taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+                       GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (!taken || attempt >= 99) ThrowError(error, L"create", name);
   }
+}
+
+// The one step of every replacement: the closed neighbour takes target's attributes and then its
+// name, by one rename that replaces target. Windows keeps either file whole under its name at
+// every instant of that call.
+void PutInPlace(const std::wstring& neighbour, const std::wstring& target, const wchar_t* operation) {
+  const std::wstring from = LongPathForm(neighbour);
+  const std::wstring to = LongPathForm(target);
+  DWORD flags = MOVEFILE_WRITE_THROUGH;
+  const DWORD old = GetFileAttributesW(to.c_str());
+  if (old != INVALID_FILE_ATTRIBUTES) {
+    if ((old & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+      throw Failure(kErrorAccessDenied, operation, target);
+    }
+    const DWORD carried = old & (kHiddenOrSystem | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    if (carried != 0 && !SetFileAttributesW(from.c_str(), carried | FILE_ATTRIBUTE_ARCHIVE)) {
+      ThrowLastError(operation, target);
+    }
+    flags |= MOVEFILE_REPLACE_EXISTING;
+  }
+  if (!MoveFileExW(from.c_str(), to.c_str(), flags)) ThrowLastError(operation, target);
 }
 
 }  // namespace
@@ -319,49 +370,24 @@ std::wstring Win32Services::Environment(const std::wstring& name) {
 
 void Win32Services::CopyFile(const std::wstring& from, const std::wstring& to) {
   const wchar_t* const kCopy = L"copy";
-  const std::wstring target = LongPathForm(to);
-
-  const DWORD targetAttributes = GetFileAttributesW(target.c_str());
-  const bool replacing = targetAttributes != INVALID_FILE_ATTRIBUTES;
-  if (!replacing) {
-    const DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) ThrowError(error, kCopy, to);  // folder missing, drive gone
-  } else {
-    // Refused before a byte is written. ReplaceFileW would find out only after the copy (and
-    // Wine run as root would write through a read-only target).
-    if ((targetAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
-      throw Failure(kErrorAccessDenied, kCopy, to);
-    }
-    // Replacing needs write and delete access; a program that holds the file open without
-    // sharing both makes the open fail with a sharing violation, as the replacement would.
-    Handle probe(CreateFileW(target.c_str(), GENERIC_WRITE | DELETE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!probe) ThrowLastError(kCopy, to);
-  }
+  const bool replacing = CheckReplaceable(to, kCopy);
 
   Handle source(OpenForReading(from));
   if (!source) ThrowLastError(kCopy, from);
 
-  // The neighbour and the backup: new files in to's folder, so that the final step is a rename on
-  // one volume. Both names are reserved by creating them, so no file of the user's is ever taken.
-  const std::wstring folder = to.substr(0, NameStart(to));
   std::wstring neighbour;
-  Handle output = CreateNewBeside(folder, L".tmp", neighbour, to);
-
-  // From here every failure removes the neighbour (and an unused backup) and leaves to as it was.
+  Handle output = CreateNeighbourFile(to, neighbour);
+  // From here every failure removes the neighbour and leaves to as it was.
   struct RemoveOnFailure {
     Handle& output;
     const std::wstring& path;
-    std::wstring backup;
     bool done = false;
     ~RemoveOnFailure() {
       if (done) return;
       output.Close();
-      DeleteFileW(path.c_str());
-      if (!backup.empty()) DeleteFileW(backup.c_str());
+      DeleteFileW(LongPathForm(path).c_str());
     }
-  } cleanup{output, neighbour, {}};
+  } cleanup{output, neighbour};
 
   std::unique_ptr<char[]> block(new char[kCopyBlock]);
   for (;;) {
@@ -378,42 +404,49 @@ void Win32Services::CopyFile(const std::wstring& from, const std::wstring& to) {
   if (!output.Close()) ThrowLastError(kCopy, to);
   source.Close();
 
-  if (!replacing) {
-    if (!MoveFileExW(neighbour.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) ThrowLastError(kCopy, to);
-    cleanup.done = true;
-    return;
-  }
-
-  // With a backup name a failed replacement leaves the old output findable: without one,
-  // ERROR_UNABLE_TO_MOVE_REPLACEMENT means the old file is gone and the new one is ours to delete.
-  std::wstring backup;
-  CreateNewBeside(folder, L".old", backup, to).Close();
-  cleanup.backup = backup;
-  if (!ReplaceFileW(target.c_str(), neighbour.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                    nullptr)) {
-    const DWORD error = GetLastError();
-    // The old output was moved to the backup name and the new one could not take its place: it
-    // goes back, and when even that fails it stays under the backup name, which the failure names.
-    // Any other error leaves both under their own names, and the reserved backup is removed.
-    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
-      if (!MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        cleanup.backup.clear();
-        throw Failure(error, kCopy, to).KeepingOldAs(backup);
-      }
-    }
-    ThrowError(error, kCopy, to);
-  }
+  PutInPlace(neighbour, to, kCopy);
   cleanup.done = true;
-  DeleteFileW(backup.c_str());
-  // Windows keeps the replaced file's attributes; Wine drops them. Put back what was lost. The
-  // new content is in place either way, so a refusal here is no failure of the copy.
-  const DWORD now = GetFileAttributesW(target.c_str());
-  const DWORD lost = targetAttributes & kHiddenOrSystem & ~now;
-  if (now != INVALID_FILE_ATTRIBUTES && lost != 0) {
-    const DWORD settable = FILE_ATTRIBUTE_READONLY | kHiddenOrSystem | FILE_ATTRIBUTE_ARCHIVE |
-                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    SetFileAttributesW(target.c_str(), (now & settable) | lost);
+}
+
+platform::Services::Neighbour Win32Services::CreateNeighbour(const std::wstring& target) {
+  CheckReplaceable(target, L"create");
+  Neighbour neighbour;
+  Handle file = CreateNeighbourFile(target, neighbour.path);
+  neighbour.sink = std::make_unique<FileSink>(file.release(), neighbour.path, true);
+  return neighbour;
+}
+
+void Win32Services::ReplaceWith(const std::wstring& neighbour, const std::wstring& target) {
+  PutInPlace(neighbour, target, L"replace");
+}
+
+std::vector<std::wstring> Win32Services::FileNames(const std::wstring& pattern) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW data;
+  FindHandle find(FindFirstFileExW(LongPathForm(pattern).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                   nullptr, 0));
+  if (!find) {
+    const DWORD error = GetLastError();
+    if (MeansNoMatch(error)) return names;
+    ThrowError(error, L"look up", pattern);
   }
+  do {
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(data.cFileName);
+  } while (FindNextFileW(find.get(), &data));
+  const DWORD error = GetLastError();
+  if (error != ERROR_NO_MORE_FILES) ThrowError(error, L"look up", pattern);
+  return names;
+}
+
+std::uint32_t Win32Services::ProcessId() { return GetCurrentProcessId(); }
+
+bool Win32Services::ProcessRunning(std::uint32_t process) {
+  if (process == GetCurrentProcessId()) return true;
+  Handle handle(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, process));
+  // No such process: invalid parameter. Access denied: one runs that this user may not look at.
+  if (!handle) return GetLastError() != ERROR_INVALID_PARAMETER;
+  // A process that has ended lives on as an object while anyone holds a handle to it.
+  return WaitForSingleObject(handle.get(), 0) == WAIT_TIMEOUT;
 }
 
 void Win32Services::DeleteFile(const std::wstring& path) {

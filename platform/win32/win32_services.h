@@ -49,10 +49,16 @@ class Win32Services final : public platform::Services {
   std::wstring CurrentFolder() override;
   std::wstring Environment(const std::wstring& name) override;
 
-  // The copy goes to a new file beside to, is flushed, and then replaces to in one step
-  // (ReplaceFileW, which keeps its attributes and ACLs) or is renamed to it. A read-only, locked
-  // or folder target is refused before anything is written.
+  // The copy goes to a neighbour, is flushed when it replaces something, takes the old file's
+  // hidden, system and not-indexed bits and is renamed over to (MoveFileExW). The old file's ACL,
+  // streams and creation time are not carried over: the new file gets its folder's.
   void CopyFile(const std::wstring& from, const std::wstring& to) override;
+  Neighbour CreateNeighbour(const std::wstring& target) override;
+  void ReplaceWith(const std::wstring& neighbour, const std::wstring& target) override;
+  std::vector<std::wstring> FileNames(const std::wstring& pattern) override;
+  std::uint32_t ProcessId() override;
+  // OpenProcess: a process this user may not query counts as running.
+  bool ProcessRunning(std::uint32_t process) override;
   void DeleteFile(const std::wstring& path) override;
   void StartProgram(const std::wstring& commandLine) override;
   [[noreturn]] void Terminate(std::uint32_t exitCode = 0) override;

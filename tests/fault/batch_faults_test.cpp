@@ -35,11 +35,7 @@ const std::wstring kSourceB = L"C:\\DATA\\B.DXF";
 const std::wstring kOutputA = L"C:\\DATA\\A(修正).DXF";
 const std::wstring kOutputB = L"C:\\DATA\\B(修正).DXF";
 
-std::wstring FatalText(const std::wstring& keptAs = {}) {
-  std::wstring text = test::FatalErrorText(kTemp);
-  if (!keptAs.empty()) text += L"\r\n\r\n上書き前のファイルは " + keptAs + L" として残っています。";
-  return text;
-}
+std::wstring FatalText() { return test::FatalErrorText(kTemp); }
 
 // The error each kind of operation fails with: what a full disk, a pulled drive or another
 // program brings.
@@ -161,23 +157,6 @@ TEST(BatchFaults, NoFileIsLostWhicheverOperationFails) {
   std::printf("%d runs, one for each file operation of the batch\n", runs);
 }
 
-// The old output was moved aside, the new one could not take its place, and the old one could
-// not be put back either: it stays under the backup name, and the message says which.
-TEST(BatchFaults, OldOutputThatCantBePutBackIsNamed) {
-  BatchRun clean;
-  clean.Go();
-  const std::uint64_t renames = clean.machine.Operations(Operation::Rename);
-  // B's replacement is the last copy: the old file renamed aside, the new one renamed in.
-  BatchRun r;
-  r.machine.FailOperation(Operation::Rename, renames, kErrorAccessDenied);
-  r.machine.FailOperation(Operation::Rename, renames + 1, kErrorAccessDenied);
-  r.Go();
-  EXPECT_EQ(r.system.Messages().back().text, FatalText(L"C:\\DATA\\~morven-0.old"));
-  EXPECT_EQ(r.machine.Contents(L"C:\\DATA\\~morven-0.old"), kOldOutput);
-  EXPECT_FALSE(r.machine.Exists(kOutputB));
-  EXPECT_FALSE(r.machine.Exists(kTemp));
-}
-
 // The settings save, once for every file operation it makes with that one failing: the settings
 // file is the old one or the new one, whole, nothing is left beside it, and a failure says so.
 TEST(SettingsSaveFaults, TheOldFileOrTheNewOneWhicheverOperationFails) {
@@ -213,23 +192,21 @@ TEST(SettingsSaveFaults, TheOldFileOrTheNewOneWhicheverOperationFails) {
       const std::string now = s.machine.Contents(ini);
       EXPECT_TRUE(now == old || now == saved) << now;
       if (now == old) {
+        // Named: the file beside the settings file while it is written, the settings file when
+        // it can't be replaced.
+        const std::wstring beside =
+            L"C:\\MORVEN\\~morven" + std::to_wstring(s.machine.ProcessId()) + L"-0.MORVEN.INI.tmp";
         ASSERT_EQ(s.system.Messages().size(), 1u);
-        EXPECT_EQ(s.system.Messages()[0].text, L"設定ファイルの作成に失敗しました。\r\n" + ini);
+        EXPECT_EQ(s.system.Messages()[0].text,
+                  L"設定ファイルの作成に失敗しました。\r\n" + (op == Operation::Rename ? ini : beside));
       } else {
         EXPECT_TRUE(s.system.Messages().empty());
       }
-      // One exception, in the save's own design: when the new file is in place and its neighbour
-      // can't be removed, the neighbour stays, holding the same new record.
-      std::vector<std::wstring> left = s.machine.List();
-      if (now == saved && op == Operation::Delete && s.machine.Exists(ini + L".new")) {
-        EXPECT_EQ(s.machine.Contents(ini + L".new"), saved);
-        left.erase(std::find(left.begin(), left.end(), ini + L".new"));
-      }
-      EXPECT_EQ(left, s.before);
+      EXPECT_EQ(s.machine.List(), s.before);
       EXPECT_EQ(s.machine.OpenFiles(), 0);
     }
   }
-  EXPECT_GT(runs, 5);
+  EXPECT_GE(runs, 5);  // open, write, flush, close, rename
   std::printf("%d runs, one for each file operation of the save\n", runs);
 }
 

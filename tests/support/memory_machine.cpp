@@ -15,6 +15,7 @@
 #include <set>
 
 #include "core/failure.h"
+#include "core/own_files.h"
 #include "core/paths.h"
 
 namespace morven::test {
@@ -167,12 +168,21 @@ struct OpenCount {
   int peak = 0;
 };
 
-// Counts every operation and fails those a test armed. Shared with the open streams.
+// Counts every operation, fails those a test armed and stops a killed process. Shared with the
+// open streams.
 struct Faults {
   std::map<Operation, std::uint64_t> made;
   std::map<std::pair<Operation, std::uint64_t>, std::uint32_t> armed;
+  std::uint64_t all = 0;
+  std::optional<std::uint64_t> stopAfter;
+  bool killed = false;
 
   void Count(Operation operation, const wchar_t* what, const std::wstring& path) {
+    if (killed || (stopAfter && all >= *stopAfter)) {
+      killed = true;
+      throw ProcessKilled{};
+    }
+    ++all;
     const std::uint64_t n = ++made[operation];
     auto it = armed.find({operation, n});
     if (it != armed.end()) throw Failure(it->second, what, path);
@@ -350,6 +360,8 @@ struct MemoryMachine::Impl {
   std::map<std::wstring, std::uint64_t> writeLimits;  // folded full paths; L"" for every file
   std::shared_ptr<OpenCount> openCount = std::make_shared<OpenCount>();
   std::shared_ptr<Faults> faults = std::make_shared<Faults>();
+  std::uint32_t process = 4100;
+  std::set<std::uint32_t> running{4100};
   Converter toCp932{"CP932", "UTF-32LE"};
   Converter fromCp932{"UTF-32LE", "CP932"};
 
@@ -509,6 +521,11 @@ struct MemoryMachine::Impl {
 
   bool IsOpen(const Node& node) const { return node.data && (node.data->readers > 0 || node.data->writer); }
 
+  Found Replaceable(const Resolved& target, const std::wstring& to, const wchar_t* operation);
+  std::wstring FreeNeighbourName(const Node& folder, const std::wstring& targetName) const;
+  Node& MakeNeighbour(Node& folder, const std::wstring& name);
+  void PutInPlace(Node& folder, const std::wstring& neighbourName, Node& targetFolder, const std::wstring& targetName);
+
   void ListInto(const Node& node, const std::wstring& prefix, std::vector<std::wstring>& out) const {
     for (const auto& [key, child] : node.children) {
       const std::wstring path = prefix + L"\\" + child->name;
@@ -636,6 +653,25 @@ void MemoryMachine::FailOperation(Operation operation, std::uint64_t n, std::uin
 std::uint64_t MemoryMachine::Operations(Operation operation) const {
   auto it = impl_->faults->made.find(operation);
   return it == impl_->faults->made.end() ? 0 : it->second;
+}
+
+std::uint64_t MemoryMachine::AllOperations() const { return impl_->faults->all; }
+
+void MemoryMachine::StopAfter(std::uint64_t operations) { impl_->faults->stopAfter = operations; }
+
+void MemoryMachine::StartNextProcess() {
+  impl_->faults->killed = false;
+  impl_->faults->stopAfter.reset();
+  impl_->running.erase(impl_->process);
+  impl_->running.insert(++impl_->process);
+}
+
+void MemoryMachine::SetProcessRunning(std::uint32_t process, bool running) {
+  if (running) {
+    impl_->running.insert(process);
+  } else {
+    impl_->running.erase(process);
+  }
 }
 
 void MemoryMachine::FailStartProgram(bool fail) { impl_->failStart = fail; }
@@ -810,6 +846,51 @@ std::wstring MemoryMachine::Environment(const std::wstring& name) {
   return it == impl_->environment.end() ? std::wstring() : it->second;
 }
 
+// The checks before a replacement writes anything: the target's folder is there, and the target,
+// if any, is no folder, not read-only and held by no one.
+MemoryMachine::Impl::Found MemoryMachine::Impl::Replaceable(const Resolved& target, const std::wstring& to,
+                                                           const wchar_t* operation) {
+  if (target.names.empty()) throw Failure(kErrorAccessDenied, operation, to);
+  Found f = Find(target);
+  if (f.node == nullptr && f.error != kErrorFileNotFound) throw Failure(f.error, operation, to);
+  if (f.node == nullptr && target.trailingBackslash) throw Failure(kErrorInvalidName, operation, to);
+  if (f.node != nullptr) {
+    if (f.node->folder || (f.node->attributes & kAttrReadOnly) != 0) throw Failure(kErrorAccessDenied, operation, to);
+    if (locked.count(Key(target)) != 0 || IsOpen(*f.node)) throw Failure(kErrorSharingViolation, operation, to);
+  }
+  return f;
+}
+
+// This process's first neighbour name for the target that nothing in folder holds.
+std::wstring MemoryMachine::Impl::FreeNeighbourName(const Node& folder, const std::wstring& targetName) const {
+  for (unsigned attempt = 0;; ++attempt) {
+    std::wstring name = core::NeighbourName(process, attempt, targetName);
+    if (folder.children.count(Folded(name)) == 0) return name;
+  }
+}
+
+// A new, empty file of that name in folder.
+Node& MemoryMachine::Impl::MakeNeighbour(Node& folder, const std::wstring& name) {
+  auto made = std::make_unique<Node>();
+  made->name = name;
+  made->data = std::make_shared<FileData>();
+  Node& node = *made;
+  folder.children[Folded(name)] = std::move(made);
+  return node;
+}
+
+// The rename over the target, the old file's attributes carried over first; its stored spelling
+// stays.
+void MemoryMachine::Impl::PutInPlace(Node& folder, const std::wstring& neighbourName, Node& targetFolder,
+                                     const std::wstring& targetName) {
+  std::unique_ptr<Node> moved = std::move(folder.children[Folded(neighbourName)]);
+  folder.children.erase(Folded(neighbourName));
+  auto& slot = targetFolder.children[Folded(targetName)];
+  moved->name = slot ? slot->name : targetName;
+  if (slot) moved->attributes = slot->attributes & (kAttrHidden | kAttrSystem);
+  slot = std::move(moved);
+}
+
 void MemoryMachine::CopyFile(const std::wstring& from, const std::wstring& to) {
   static const wchar_t* const kOperation = L"copy";
   const Resolved source = impl_->Need(from, kOperation);
@@ -819,71 +900,87 @@ void MemoryMachine::CopyFile(const std::wstring& from, const std::wstring& to) {
     throw Failure(kErrorSharingViolation, kOperation, from);
 
   const Resolved target = impl_->Need(to, kOperation);
-  if (target.names.empty()) throw Failure(kErrorAccessDenied, kOperation, to);
   const std::wstring key = impl_->Key(target);
-  auto f = impl_->Find(target);
-  if (f.node == nullptr && f.error != kErrorFileNotFound) throw Failure(f.error, kOperation, to);
-  if (f.node == nullptr && target.trailingBackslash) throw Failure(kErrorInvalidName, kOperation, to);
-  if (f.node != nullptr) {
-    if (f.node->folder || (f.node->attributes & kAttrReadOnly) != 0) throw Failure(kErrorAccessDenied, kOperation, to);
-    if (impl_->locked.count(key) != 0 || impl_->IsOpen(*f.node) || f.node == &in)
-      throw Failure(kErrorSharingViolation, kOperation, to);
-  }
-  // The copy is written in full beside the target before it replaces it: a full disk, or any
-  // failing step before the rename, leaves the target as it was.
+  auto f = impl_->Replaceable(target, to, kOperation);
+  if (f.node == &in) throw Failure(kErrorSharingViolation, kOperation, to);
+  const bool replacing = f.node != nullptr;
+
+  // The copy is written in full to a neighbour, which then replaces the target by one rename: a
+  // full disk, or any failing step before the rename, leaves the target as it was, and the
+  // neighbour is removed. A kill leaves the neighbour for the next run.
   Faults& faults = *impl_->faults;
   faults.Count(Operation::Open, kOperation, from);
   faults.Count(Operation::Open, kOperation, to);
-  faults.Count(Operation::Read, kOperation, from);
-  if (in.data->Size() != 0) faults.Count(Operation::Write, kOperation, to);
-  if (auto limit = impl_->LimitFor(key); limit && in.data->Size() > *limit)
-    throw Failure(kErrorDiskFull, kOperation, to);
-  // Only a replacement is flushed before its rename, as on Win32.
-  if (f.node != nullptr) faults.Count(Operation::Flush, kOperation, to);
-  faults.Count(Operation::Close, kOperation, to);
-
-  std::shared_ptr<FileData> copy;
-  if (impl_->tailOnly.count(key) != 0 || in.data->kind == FileData::Kind::Tail) {
-    copy = in.data->TailCopy();
-  } else {
-    copy = std::make_shared<FileData>();
-    copy->kind = in.data->kind;
-    copy->bytes = in.data->bytes;
-    copy->size = in.data->size;
-    copy->fill = in.data->fill;
-  }
-  if (f.node == nullptr) {
-    faults.Count(Operation::Rename, kOperation, to);
-    // A new file is made with no attributes, whatever the source's.
-    auto made = std::make_unique<Node>();
-    made->name = target.names.back();
-    made->data = std::move(copy);
-    f.parent->children[Folded(made->name)] = std::move(made);
-    return;
-  }
-  // The replacement: the backup name is reserved, the old file renamed to it, the new one renamed
-  // in. When the second rename fails the old file is renamed back; when that fails too it stays
-  // under the backup name, which the failure names. The backup's removal is not checked.
-  const std::wstring backupName = L"~morven-0.old";
-  faults.Count(Operation::Open, kOperation, to);
-  faults.Count(Operation::Rename, kOperation, to);
+  const std::wstring neighbourName = impl_->FreeNeighbourName(*f.parent, target.names.back());
+  Node& neighbour = impl_->MakeNeighbour(*f.parent, neighbourName);
   try {
-    faults.Count(Operation::Rename, kOperation, to);
-  } catch (Failure& failure) {
-    try {
-      faults.Count(Operation::Rename, kOperation, to);
-    } catch (const Failure&) {
-      std::unique_ptr<Node> old = std::move(f.parent->children[Folded(f.node->name)]);
-      f.parent->children.erase(Folded(old->name));
-      old->name = backupName;
-      f.parent->children[Folded(backupName)] = std::move(old);
-      std::wstring folder = to.substr(0, to.find_last_of(L"\\/") + 1);
-      failure.KeepingOldAs(folder + backupName);
+    faults.Count(Operation::Read, kOperation, from);
+    if (in.data->Size() != 0) faults.Count(Operation::Write, kOperation, to);
+    if (impl_->tailOnly.count(key) != 0 || in.data->kind == FileData::Kind::Tail) {
+      neighbour.data = in.data->TailCopy();
+    } else {
+      neighbour.data->kind = in.data->kind;
+      neighbour.data->bytes = in.data->bytes;
+      neighbour.data->size = in.data->size;
+      neighbour.data->fill = in.data->fill;
     }
+    if (auto limit = impl_->LimitFor(key); limit && in.data->Size() > *limit)
+      throw Failure(kErrorDiskFull, kOperation, to);
+    // Only a replacement is flushed before its rename, as on Win32.
+    if (replacing) faults.Count(Operation::Flush, kOperation, to);
+    faults.Count(Operation::Close, kOperation, to);
+    faults.Count(Operation::Rename, kOperation, to);
+  } catch (const Failure&) {
+    f.parent->children.erase(Folded(neighbourName));
     throw;
   }
-  f.node->data = std::move(copy);
+  impl_->PutInPlace(*f.parent, neighbourName, *f.parent, target.names.back());
 }
+
+platform::Services::Neighbour MemoryMachine::CreateNeighbour(const std::wstring& target) {
+  static const wchar_t* const kOperation = L"create";
+  const Resolved r = impl_->Need(target, kOperation);
+  auto f = impl_->Replaceable(r, target, kOperation);
+  Neighbour neighbour;
+  const std::wstring name = impl_->FreeNeighbourName(*f.parent, r.names.back());
+  neighbour.path = target.substr(0, NameStart(target)) + name;
+  impl_->faults->Count(Operation::Open, kOperation, neighbour.path);
+  Node& node = impl_->MakeNeighbour(*f.parent, name);
+  neighbour.sink = std::make_unique<MemorySink>(node.data, impl_->openCount, impl_->faults, neighbour.path,
+                                                impl_->LimitFor(impl_->Key(r)));
+  return neighbour;
+}
+
+void MemoryMachine::ReplaceWith(const std::wstring& neighbour, const std::wstring& target) {
+  static const wchar_t* const kOperation = L"replace";
+  const Resolved from = impl_->Need(neighbour, kOperation);
+  Node& node = impl_->FindExisting(neighbour, kOperation);
+  if (node.folder || from.names.empty()) throw Failure(kErrorAccessDenied, kOperation, neighbour);
+  if (impl_->IsOpen(node)) throw Failure(kErrorSharingViolation, kOperation, neighbour);
+  const Resolved to = impl_->Need(target, kOperation);
+  auto f = impl_->Replaceable(to, target, kOperation);
+  impl_->faults->Count(Operation::Rename, kOperation, target);
+  impl_->PutInPlace(*impl_->Find(from).parent, from.names.back(), *f.parent, to.names.back());
+}
+
+std::vector<std::wstring> MemoryMachine::FileNames(const std::wstring& pattern) {
+  static const wchar_t* const kOperation = L"find files";
+  std::vector<std::wstring> out;
+  auto r = impl_->Resolve(pattern);
+  if (!r || r->names.empty()) return out;
+  Resolved folder = *r;
+  folder.names.pop_back();
+  auto f = impl_->Find(folder);
+  if (f.error == kErrorNotReady) throw Failure(f.error, kOperation, pattern);
+  if (f.node == nullptr || !f.node->folder) return out;
+  for (const auto& [key, child] : f.node->children)
+    if (!child->folder && Matches(r->names.back(), child->name)) out.push_back(child->name);
+  return out;
+}
+
+std::uint32_t MemoryMachine::ProcessId() { return impl_->process; }
+
+bool MemoryMachine::ProcessRunning(std::uint32_t process) { return impl_->running.count(process) != 0; }
 
 void MemoryMachine::DeleteFile(const std::wstring& path) {
   static const wchar_t* const kOperation = L"delete";

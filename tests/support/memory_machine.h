@@ -8,6 +8,9 @@
 // kErrorNotReady. A copy is made in full before it replaces its target, so a failing copy changes
 // nothing; a new target gets no attributes, an existing one keeps its own. Set-up calls ignore
 // every fault. Breaches of the stream contracts (a write after Close) fail the test.
+//
+// The machine runs one process at a time, which a test can kill after any number of operations
+// and then follow by the next process, as a user starts MORVEN again.
 #pragma once
 
 #include <cstdint>
@@ -23,11 +26,14 @@ namespace morven::test {
 
 // Thrown by Terminate(). Derives from nothing the program catches.
 struct ProcessTerminated {};
+// Thrown by the operation at which a killed process stopped, and by every operation after it
+// (destructors while unwinding included) until the next process starts: none of them happens.
+struct ProcessKilled {};
 
 // The file operations that a test can make fail, as the Win32 services make them: a copy is an
-// open of its source and of a new neighbour, a read, a write, a close and a rename; a replacement
-// also flushes before it reserves a backup, renames the old file to it and the new one in. A
-// sink's Close is a flush and a close.
+// open of its source and of a new neighbour, a read, a write, a flush when it replaces a file, a
+// close and one rename. A sink's Close is a flush and a close; CreateNeighbour is an open and
+// ReplaceWith a rename.
 enum class Operation { Open, Read, Write, Flush, Close, Rename, Delete };
 inline constexpr Operation kAllOperations[] = {Operation::Open,  Operation::Read,   Operation::Write, Operation::Flush,
                                                Operation::Close, Operation::Rename, Operation::Delete};
@@ -66,6 +72,13 @@ class MemoryMachine : public platform::Services {
   // The n-th operation of that kind from the machine's creation (1 the first) fails with error;
   // several faults can be armed at once.
   void FailOperation(Operation operation, std::uint64_t n, std::uint32_t error);
+  // The process is killed after its operations-th operation (of any kind, counted from the
+  // machine's creation as AllOperations counts): the next one throws ProcessKilled instead.
+  void StopAfter(std::uint64_t operations);
+  // The next process: a new process id, the killed (or ended) one no longer running.
+  void StartNextProcess();
+  // Whether a process of that id counts as running (this process's own always does).
+  void SetProcessRunning(std::uint32_t process, bool running);
   // StartProgram fails.
   void FailStartProgram(bool fail = true);
   void SetEnvironment(const std::wstring& name, const std::wstring& value);
@@ -95,8 +108,9 @@ class MemoryMachine : public platform::Services {
   std::uint32_t AttributesOf(const std::wstring& path) const;
   // Every file and folder, as "C:\A\B.DXF", sorted.
   std::vector<std::wstring> List() const;
-  // How many operations of that kind were made (failed ones included).
+  // How many operations of that kind were made (failed ones included), and of every kind.
   std::uint64_t Operations(Operation operation) const;
+  std::uint64_t AllOperations() const;
   int OpenFiles() const;      // readers and writers not yet destroyed
   int MostOpenFiles() const;  // the most that were open at once
   const std::vector<std::wstring>& StartedPrograms() const;
@@ -118,6 +132,11 @@ class MemoryMachine : public platform::Services {
   std::wstring CurrentFolder() override;
   std::wstring Environment(const std::wstring& name) override;
   void CopyFile(const std::wstring& from, const std::wstring& to) override;
+  Neighbour CreateNeighbour(const std::wstring& target) override;
+  void ReplaceWith(const std::wstring& neighbour, const std::wstring& target) override;
+  std::vector<std::wstring> FileNames(const std::wstring& pattern) override;
+  std::uint32_t ProcessId() override;
+  bool ProcessRunning(std::uint32_t process) override;
   void DeleteFile(const std::wstring& path) override;
   void StartProgram(const std::wstring& commandLine) override;
   [[noreturn]] void Terminate(std::uint32_t exitCode = 0) override;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -206,7 +207,7 @@ TEST_F(MemoryMachineTest, CopyReplacesTheContentAndKeepsTheTargetsAttributes) {
 TEST_F(MemoryMachineTest, TheNthOperationOfAKindFails) {
   using test::Operation;
   m.FailOperation(Operation::Write, 2, kErrorDiskFull);
-  m.FailOperation(Operation::Rename, 3, kErrorAccessDenied);
+  m.FailOperation(Operation::Rename, 2, kErrorAccessDenied);
   m.FailOperation(Operation::Delete, 1, kErrorSharingViolation);
   auto sink = m.OpenWrite(L"C:\\DATA\\OUT.TXT");
   sink->Write("ab", 2);
@@ -219,12 +220,17 @@ TEST_F(MemoryMachineTest, TheNthOperationOfAKindFails) {
   EXPECT_EQ(m.Operations(Operation::Flush), 1u);
   EXPECT_EQ(m.Operations(Operation::Close), 1u);
 
-  // A new target: one rename. A replacement: the old file renamed aside, the new one renamed in;
-  // the second rename fails, the old file is renamed back.
+  // A new target and a replacement alike: one rename of the neighbour. When it fails, the target
+  // is as it was and the neighbour is gone.
+  const std::vector<std::wstring> before = m.List();
   m.CopyFile(L"C:\\DATA\\A.TXT", L"C:\\DATA\\NEW.TXT");
   EXPECT_EQ(FailureNumber([&] { m.CopyFile(L"C:\\DATA\\A.TXT", L"C:\\DATA\\OUT.TXT"); }), kErrorAccessDenied);
   EXPECT_EQ(m.Contents(L"C:\\DATA\\OUT.TXT"), "abef");
-  EXPECT_EQ(m.Operations(Operation::Rename), 4u);
+  EXPECT_EQ(m.Operations(Operation::Rename), 2u);
+  std::vector<std::wstring> expected = before;
+  expected.push_back(L"C:\\DATA\\NEW.TXT");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(m.List(), expected);
 
   EXPECT_EQ(FailureNumber([&] { m.DeleteFile(L"C:\\DATA\\NEW.TXT"); }), kErrorSharingViolation);
   EXPECT_TRUE(m.Exists(L"C:\\DATA\\NEW.TXT"));

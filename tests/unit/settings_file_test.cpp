@@ -270,7 +270,9 @@ TEST(WriteSettingsFile, AFailedSaveLeavesTheOldFileWholeAndSaysWhere) {
   const std::vector<Case> cases = {
       {"read-only settings file", [](MemoryMachine& m) { m.SetAttributes(kIni, core::kAttrReadOnly); }, kIni},
       {"locked settings file", [](MemoryMachine& m) { m.Lock(kIni); }, kIni},
-      {"disk full halfway", [](MemoryMachine& m) { m.FailWritesAfter(L"", 20); }, kIni},
+      // The file that failed is the new file beside the settings file.
+      {"disk full halfway", [](MemoryMachine& m) { m.FailWritesAfter(L"", 20); },
+       L"C:\\MORVEN\\~morven" + std::to_wstring(MemoryMachine().ProcessId()) + L"-0.MORVEN.INI.tmp"},
       {"program folder gone", [](MemoryMachine& m) { m.SetProgramFolder(L"C:\\GONE"); },
        L"C:\\GONE\\MORVEN.INI"},
       {"program drive not ready",

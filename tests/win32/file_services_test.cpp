@@ -274,6 +274,60 @@ TEST_F(FileServices, RefusedCopyLeavesTargetAndFolderAsTheyWere) {
   }
 }
 
+// The settings save's two steps. Neighbour names that anything holds (a stale file, a read-only
+// one, a folder) are passed over; the rename carries the hidden bit over and leaves nothing beside.
+TEST_F(FileServices, ANeighbourReplacesItsTargetInOneRenameWhateverHoldsItsFirstNames) {
+  Win32Services services;
+  const std::wstring own = L"~morven" + std::to_wstring(GetCurrentProcessId());
+  WriteRaw(At(own + L"-0.MORVEN.INI.tmp"), "stale", FILE_ATTRIBUTE_READONLY);
+  MakeFolder(At(own + L"-1.MORVEN.INI.tmp"));
+  WriteRaw(At(L"MORVEN.INI.new"), "stale", FILE_ATTRIBUTE_READONLY);
+  WriteRaw(At(L"MORVEN.INI"), "old settings", FILE_ATTRIBUTE_HIDDEN);
+
+  Win32Services::Neighbour neighbour = services.CreateNeighbour(At(L"MORVEN.INI"));
+  EXPECT_EQ(neighbour.path, At(own + L"-2.MORVEN.INI.tmp"));
+  neighbour.sink->Write("new settings", 12);
+  neighbour.sink->Close();
+  EXPECT_EQ(ReadRaw(At(L"MORVEN.INI")), "old settings");
+  services.ReplaceWith(neighbour.path, At(L"MORVEN.INI"));
+
+  EXPECT_EQ(ReadRaw(At(L"MORVEN.INI")), "new settings");
+  EXPECT_NE(GetFileAttributesW(At(L"MORVEN.INI").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_FALSE(Exists(neighbour.path));
+  EXPECT_EQ(ReadRaw(At(own + L"-0.MORVEN.INI.tmp")), "stale");
+
+  // A new target too; a read-only or held target is refused before a neighbour exists.
+  Win32Services::Neighbour fresh = services.CreateNeighbour(At(L"NEW.INI"));
+  fresh.sink->Close();
+  services.ReplaceWith(fresh.path, At(L"NEW.INI"));
+  EXPECT_EQ(ReadRaw(At(L"NEW.INI")), "");
+  SetFileAttributesW(At(L"NEW.INI").c_str(), FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(FailureNumber([&] { services.CreateNeighbour(At(L"NEW.INI")); }), kErrorAccessDenied);
+  {
+    Holder holder(At(L"MORVEN.INI"), GENERIC_READ, FILE_SHARE_READ);
+    EXPECT_EQ(FailureNumber([&] { services.CreateNeighbour(At(L"MORVEN.INI")); }), kErrorSharingViolation);
+  }
+  auto entries = Entries(dir_);
+  std::sort(entries.begin(), entries.end());
+  std::vector<std::wstring> expected = {L"MORVEN.INI", L"MORVEN.INI.new", L"NEW.INI", own + L"-0.MORVEN.INI.tmp",
+                                        own + L"-1.MORVEN.INI.tmp"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entries, expected);
+}
+
+// What the next run looks through for leftovers: files of any attributes, no folders.
+TEST_F(FileServices, FileNamesListsEveryMatchingFileButNoFolder) {
+  Win32Services services;
+  WriteRaw(At(L"~morven1-0.A.DXF.tmp"), "x", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  WriteRaw(At(L"~morven2-0.old"), "x");
+  WriteRaw(At(L"A.DXF"), "x");
+  MakeFolder(At(L"~morven3-0.B.DXF.tmp"));
+  auto names = services.FileNames(At(L"~morven*"));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"~morven1-0.A.DXF.tmp", L"~morven2-0.old"}));
+  EXPECT_EQ(services.FileNames(At(L"no folder\\~morven*")), std::vector<std::wstring>{});
+}
+
 TEST_F(FileServices, DeleteFailsOnMissingAndOpenFiles) {
   Win32Services services;
   WriteRaw(At(L"gone.tmp"), "x");

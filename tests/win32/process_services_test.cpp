@@ -105,6 +105,25 @@ TEST(Instance, ASecondProcessSeesTheFirst) {
   EXPECT_EQ(RunSelf(probe), 1);
 }
 
+// A process that has ended, even one whose handle is still held, no longer runs.
+TEST(ProcessRunning, IsTrueForThisAndARunningProcessOnly) {
+  Win32Services services;
+  EXPECT_EQ(services.ProcessId(), GetCurrentProcessId());
+  EXPECT_TRUE(services.ProcessRunning(services.ProcessId()));
+  std::wstring line = L"cmd.exe /c ping -n 30 127.0.0.1 >nul";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                             &startup, &child));
+  CloseHandle(child.hThread);
+  EXPECT_TRUE(services.ProcessRunning(child.dwProcessId));
+  TerminateProcess(child.hProcess, 1);
+  WaitForSingleObject(child.hProcess, 10000);
+  EXPECT_FALSE(services.ProcessRunning(child.dwProcessId));
+  CloseHandle(child.hProcess);
+}
+
 TEST(Terminate, EndsTheProcessAtOnceWithCodeZero) { EXPECT_EQ(RunSelf(kTerminate), 0); }
 
 using Programs = ScratchTest;

@@ -1,0 +1,64 @@
+#include "batch/leftovers.h"
+
+#include <optional>
+
+#include "core/failure.h"
+#include "core/own_files.h"
+#include "core/paths.h"
+#include "settings/settings_file.h"
+
+namespace morven {
+namespace {
+
+constexpr char kSettingsHeader[] = "[MORVEN]";
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// Whether the file begins as a settings file does, in either of its encodings.
+bool IsSettingsFile(platform::Services& services, const std::wstring& path) {
+  std::string head(sizeof kByteOrderMark - 1 + sizeof kSettingsHeader - 1, '\0');
+  std::size_t got = 0;
+  {
+    const std::unique_ptr<core::ByteSource> source = services.OpenRead(path);
+    while (got < head.size()) {
+      const std::size_t n = source->Read(head.data() + got, head.size() - got);
+      if (n == 0) break;
+      got += n;
+    }
+  }
+  head.resize(got);
+  if (head.rfind(kByteOrderMark, 0) == 0) head.erase(0, sizeof kByteOrderMark - 1);
+  return head.rfind(kSettingsHeader, 0) == 0;
+}
+
+}  // namespace
+
+void CleanLeftovers(platform::Services& services, const std::wstring& folder) {
+  const std::wstring prefix = TrimTrailingBackslash(folder) + L"\\";
+  std::vector<std::wstring> names;
+  if (!CarryOn([&] { names = services.FileNames(prefix + L"~morven*"); })) return;
+  const std::uint32_t self = services.ProcessId();
+  for (const std::wstring& name : names) {
+    const std::optional<core::OwnFile> own = core::ParseOwnName(name);
+    if (!own) continue;
+    const std::wstring path = prefix + name;
+    CarryOn([&] {
+      // This process has written nothing here yet: a name of its own id is a dead process's whose
+      // id came round again.
+      if (own->process != self && services.ProcessRunning(own->process)) return;
+      if (own->kind == core::OwnFile::Kind::Neighbour) {
+        services.DeleteFile(path);
+        return;
+      }
+      // Earlier versions moved the old settings file aside under this name while they saved.
+      if (!IsSettingsFile(services, path)) return;
+      const std::wstring settings = SettingsFilePath(folder);
+      if (CarryOn([&] { services.Attributes(settings); })) {
+        services.DeleteFile(path);
+      } else {
+        services.ReplaceWith(path, settings);
+      }
+    });
+  }
+}
+
+}  // namespace morven

@@ -1,0 +1,17 @@
+// What a killed run of MORVEN left in a folder, cleaned by the next run that writes there.
+#pragma once
+
+#include <string>
+
+#include "platform/services.h"
+
+namespace morven {
+
+// In folder, for each of MORVEN's own files (core::ParseOwnName) whose process no longer runs (one
+// of this process's id counts as such, as this is called before the process writes in folder): a
+// neighbour is removed; a settings file kept by an earlier version goes back to MORVEN.INI when
+// that is missing, and is removed when it is there. Any other kept old file stays, as its target
+// is unknown. Never fails: what can't be done is left as it is.
+void CleanLeftovers(platform::Services& services, const std::wstring& folder);
+
+}  // namespace morven

@@ -1,0 +1,177 @@
+// MORVEN's own files beside the user's: how their names are made and read back, and what the next
+// run does with those of a process that no longer runs.
+#include "batch/leftovers.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/own_files.h"
+#include "settings/form1.h"
+#include "tests/support/batch_run.h"
+#include "tests/support/memory_machine.h"
+#include "tests/support/scripted_system.h"
+
+namespace morven {
+namespace {
+
+using core::OwnFile;
+using test::MemoryMachine;
+using test::ScriptedSystem;
+
+TEST(OwnFiles, NeighbourNamesSayWhoseTheyAreAndFitOneName) {
+  EXPECT_EQ(core::NeighbourName(4100, 0, L"A(修正).DXF"), L"~morven4100-0.A(修正).DXF.tmp");
+  EXPECT_EQ(core::NeighbourName(7, 12, L"MORVEN.INI"), L"~morven7-12.MORVEN.INI.tmp");
+  // A long target name is cut so that the whole name fits 255 units, never inside a pair.
+  const std::wstring name = core::NeighbourName(4294967295u, 99, std::wstring(300, L'x'));
+  EXPECT_EQ(name.size(), 255u);
+  EXPECT_EQ(name.substr(name.size() - 4), L".tmp");
+  std::wstring pairs;
+  for (int i = 0; i < 150; ++i) pairs += L"\xD83D\xDE00";
+  const std::wstring cut = core::NeighbourName(1, 0, pairs);
+  EXPECT_LE(cut.size(), 255u);
+  const wchar_t beforeTail = cut[cut.size() - 5];
+  EXPECT_FALSE(beforeTail >= 0xD800 && beforeTail <= 0xDBFF);
+  for (unsigned attempt : {0u, 5u}) {
+    const auto own = core::ParseOwnName(core::NeighbourName(4100, attempt, L"B.DXF"));
+    ASSERT_TRUE(own.has_value());
+    EXPECT_EQ(own->kind, OwnFile::Kind::Neighbour);
+    EXPECT_EQ(own->process, 4100u);
+  }
+}
+
+TEST(OwnFiles, OnlyTheExactShapesAreMorvensOwn) {
+  struct Case {
+    const wchar_t* name;
+    std::optional<OwnFile::Kind> kind;
+    std::uint32_t process;
+  };
+  const Case cases[] = {
+      {L"~morven12-0.A.DXF.tmp", OwnFile::Kind::Neighbour, 12},
+      {L"~morven12-3.tmp", OwnFile::Kind::Neighbour, 12},  // an earlier version's
+      {L"~morven12-0.old", OwnFile::Kind::KeptOld, 12},
+      {L"~morven0-0.old", OwnFile::Kind::KeptOld, 0},
+      {L"~morven4294967295-0.tmp", OwnFile::Kind::Neighbour, 4294967295u},
+      {L"~morven4294967296-0.tmp", std::nullopt, 0},
+      {L"~Morven12-0.tmp", std::nullopt, 0},
+      {L"~MORVEN12-0.OLD", std::nullopt, 0},
+      {L"~morven-notes.tmp", std::nullopt, 0},
+      {L"~morven12.tmp", std::nullopt, 0},
+      {L"~morven12-.tmp", std::nullopt, 0},
+      {L"~morven012-0.tmp", std::nullopt, 0},
+      {L"~morven12-0.txt", std::nullopt, 0},
+      {L"~morven12-0.old.bak", std::nullopt, 0},
+      {L"~morven12-0..tmp", std::nullopt, 0},
+      {L"~morven12-0.A.DXF", std::nullopt, 0},
+      {L"x~morven12-0.tmp", std::nullopt, 0},
+      {L"~morven12-0.tmp ", std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.name)));
+    const auto own = core::ParseOwnName(c.name);
+    ASSERT_EQ(own.has_value(), c.kind.has_value());
+    if (own) {
+      EXPECT_EQ(own->kind, *c.kind);
+      EXPECT_EQ(own->process, c.process);
+    }
+  }
+}
+
+const std::string kSettings = "[MORVEN]\r\n2,1,1,0,1,0,\"_kept\",\"C:\\MORVEN\"\r\n";
+
+TEST(CleanLeftovers, RemovesWhatADeadProcessLeftAndPutsAKeptSettingsFileBack) {
+  MemoryMachine m;
+  const std::wstring self = std::to_wstring(m.ProcessId());
+  m.SetProcessRunning(20, true);
+  struct Case {
+    std::wstring name;
+    std::string bytes;
+    std::uint32_t attributes;
+    bool stays;
+  };
+  const std::vector<Case> cases = {
+      {L"~morven10-0.A.DXF.tmp", "half a copy", 0, false},
+      {L"~morven10-1.A.DXF.tmp", "hidden, as its target", core::kAttrHidden | core::kAttrSystem, false},
+      {L"~morven11-0.tmp", "an earlier version's copy", 0, false},
+      {L"~morven11-1.old", "an old output: its target is unknown", 0, true},
+      {L"~morven12-0.old", kSettings, 0, false},  // MORVEN.INI is there
+      {L"~morven13-0.B.DXF.tmp", "read-only: can't be removed, and that is no failure", core::kAttrReadOnly, true},
+      {L"~morven20-0.A.DXF.tmp", "another MORVEN's, running", 0, true},
+      {L"~morven" + self + L"-0.A.DXF.tmp", "a dead process's, whose id this one has now", 0, false},
+      {L"~Morven10-0.tmp", "the user's", 0, true},
+      {L"~morven-notes.tmp", "the user's", 0, true},
+      {L"~morven10-0.txt", "the user's", 0, true},
+  };
+  for (const Case& c : cases) m.AddFile(L"C:\\DATA\\" + c.name, c.bytes, c.attributes);
+  m.AddFolder(L"C:\\DATA\\~morven10-2.A.DXF.tmp");
+  m.AddFile(L"C:\\DATA\\MORVEN.INI", "the user's own file of that name");
+
+  CleanLeftovers(m, L"C:\\DATA");
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.name));
+    EXPECT_EQ(m.Exists(L"C:\\DATA\\" + c.name), c.stays);
+    if (c.stays) {
+      EXPECT_EQ(m.Contents(L"C:\\DATA\\" + c.name), c.bytes);
+    }
+  }
+  EXPECT_TRUE(m.Exists(L"C:\\DATA\\~morven10-2.A.DXF.tmp")) << "a folder is never removed";
+  EXPECT_EQ(m.Contents(L"C:\\DATA\\MORVEN.INI"), "the user's own file of that name");
+
+  // Where the settings file is missing, the kept one goes back; a missing folder is no failure.
+  m.AddFile(L"C:\\MORVEN\\~morven12-0.old", "\xEF\xBB\xBF" + kSettings);
+  CleanLeftovers(m, L"C:\\MORVEN\\");
+  EXPECT_EQ(m.Contents(L"C:\\MORVEN\\MORVEN.INI"), "\xEF\xBB\xBF" + kSettings);
+  EXPECT_FALSE(m.Exists(L"C:\\MORVEN\\~morven12-0.old"));
+  CleanLeftovers(m, L"C:\\GONE");
+  m.SetDriveReady(L"c:", false);
+  CleanLeftovers(m, L"C:\\DATA");
+}
+
+// An earlier version killed in its save left the old settings aside and none under their name:
+// the next start reads them, with no welcome.
+TEST(CleanLeftovers, AStartAfterAnInterruptedSaveOfAnEarlierVersionKeepsTheSettings) {
+  MemoryMachine m;
+  m.AddFile(L"C:\\MORVEN\\~morven9-0.old", kSettings);
+  m.AddFile(L"C:\\MORVEN\\~morven9-0.tmp", "[MORVEN]\r\n2,1,1,0,1,0,\"_new\"");
+  ScriptedSystem system;
+  Form1 form(system, m);
+  form.Touch();
+  EXPECT_TRUE(system.Messages().empty());
+  EXPECT_EQ(form.T2.Text(), L"_kept");
+  EXPECT_EQ(m.List(), (std::vector<std::wstring>{L"C:\\MORVEN", L"C:\\MORVEN\\MORVEN.INI"}));
+}
+
+// Names that anything holds beside the target are passed over, by a conversion and a save alike;
+// what held them stays as it was.
+TEST(CleanLeftovers, ATakenNeighbourNameNeverBlocks) {
+  MemoryMachine m;
+  const std::wstring self = std::to_wstring(m.ProcessId());
+  m.AddFile(L"C:\\DATA\\A.DXF", test::kModellerDxf);
+  m.AddFile(L"C:\\DATA\\A(修正).DXF", "old output");
+  m.AddFile(L"C:\\DATA\\~morven" + self + L"-0.A(修正).DXF.tmp", "stale", core::kAttrReadOnly);
+  m.AddFolder(L"C:\\DATA\\~morven" + self + L"-1.A(修正).DXF.tmp");
+  m.AddFile(L"C:\\MORVEN\\MORVEN.INI", kSettings);
+  m.AddFile(L"C:\\MORVEN\\MORVEN.INI.new", "stale", core::kAttrReadOnly);
+  m.AddFile(L"C:\\MORVEN\\~morven" + self + L"-0.MORVEN.INI.tmp", "stale", core::kAttrReadOnly);
+  m.AddFolder(L"C:\\MORVEN\\~morven" + self + L"-1.MORVEN.INI.tmp");
+  const std::vector<std::wstring> before = m.List();
+
+  m.CopyFile(L"C:\\DATA\\A.DXF", L"C:\\DATA\\A(修正).DXF");
+  ScriptedSystem system;
+  Form1 form(system, m);
+  form.Touch();
+  form.T2.SetText(L"_new");
+  form.WriteSettingsFile();
+
+  EXPECT_TRUE(system.Messages().empty());
+  EXPECT_EQ(m.Contents(L"C:\\DATA\\A(修正).DXF"), test::kModellerDxf);
+  EXPECT_NE(m.Contents(L"C:\\MORVEN\\MORVEN.INI").find("_new"), std::string::npos);
+  EXPECT_EQ(m.List(), before);
+  EXPECT_EQ(m.Contents(L"C:\\MORVEN\\MORVEN.INI.new"), "stale");
+}
+
+}  // namespace
+}  // namespace morven
