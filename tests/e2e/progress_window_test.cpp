@@ -11,8 +11,8 @@
 namespace morven::e2e {
 namespace {
 
-// Large enough that its cut pumps the window between its first and its last yield.
-constexpr std::size_t kLargeBytes = 32u << 20;
+// Large enough that its cut pumps the window at several yields, even on a loaded machine.
+constexpr std::size_t kLargeBytes = 96u << 20;
 
 enum class Press { Click, Enter, Escape };
 

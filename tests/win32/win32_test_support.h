@@ -94,9 +94,11 @@ inline void WriteRaw(const std::wstring& path, const std::string& bytes, DWORD a
   }
 }
 
+// Sharing delete too: Wine's MoveFileW holds the file it has just renamed open for deletion for a
+// moment, and a reader that refuses to share that fails while a waiting test already sees the name.
 inline std::string ReadRaw(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return "<missing>";
   std::string bytes;
   char block[65536];
