@@ -2,7 +2,6 @@
 // output name; the run ends with the result report and the end of the process. From the first
 // path on, any failure ends the whole run through the fatal-error path.
 #include <cstdint>
-#include <cwctype>
 #include <memory>
 #include <optional>
 #include <set>
@@ -72,13 +71,6 @@ std::wstring FatalText(const std::wstring& tempPath, const std::wstring& keptAs)
   return text;
 }
 
-// Windows names one file by any letter case and either slash.
-std::wstring PathKey(const std::wstring& path) {
-  std::wstring key = path;
-  for (wchar_t& c : key) c = c == L'/' ? L'\\' : static_cast<wchar_t>(std::towupper(c));
-  return key;
-}
-
 }  // namespace
 
 void Form1::ConvertDroppedFiles() {
@@ -121,14 +113,18 @@ void Form1::ConvertDroppedFiles() {
       const std::wstring& path = DroppedFiles[index];
       const std::wstring sourceFolder = FolderOf(path, services_);
       const core::SourceCheckResult check = core::SourceCheck(services_, path, sourceFolder);
-      const std::wstring outputName = OutputName(check.foundName, T2.Text());
-      const std::wstring outputPath =
-          (intoSourceFolder ? sourceFolder : explorerFolder) + L"\\" + outputName;
+      std::wstring outputName;
+      std::wstring outputPath;
       std::wstring refusal;
       if (check.kind != core::SourceKind::Convertible) {
         refusal = Refusal(check);
-      } else if (written.count(PathKey(outputPath)) != 0) {
-        refusal = outputName + L" は、同じ名前のファイルを既に出力しています。";
+      } else {
+        outputName = OutputName(check.foundName, T2.Text());
+        // A name that is no file name fails here, before anything is written.
+        outputPath = OutputPathIn(intoSourceFolder ? sourceFolder : explorerFolder, outputName);
+        if (written.count(PathKey(outputPath)) != 0) {
+          refusal = outputName + L" は、同じ名前のファイルを既に出力しています。";
+        }
       }
       if (!refusal.empty()) {
         if (Chk1[4].Value() != 0) forms::MsgBox(System(), refusal, forms::kMbIconExclamation);

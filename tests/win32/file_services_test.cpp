@@ -319,6 +319,17 @@ TEST(LongPathForm, PrefixesOnlyPathsTooLongForPlainCalls) {
       {L"\\\\?\\C:\\" + name, L"\\\\?\\C:\\" + name},
   };
   for (const auto& [path, expected] : cases) EXPECT_EQ(LongPathForm(path), expected);
+  // Past the system's 32,767 units a path would wrap: refused, also when its full form is longer.
+  for (const std::wstring& path : {L"C:\\" + std::wstring(1000000, L'd'), L"\\\\?\\C:\\" + std::wstring(32764, L'd'),
+                                   L"C:\\" + std::wstring(32762, L'd')}) {
+    try {
+      LongPathForm(path);
+      ADD_FAILURE() << path.size() << " units taken";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.Number(), kErrorFilenameTooLong);
+    }
+  }
+  EXPECT_EQ(LongPathForm(L"\\\\?\\C:\\" + std::wstring(32760, L'd')).size(), 32767u);
 }
 
 TEST_F(FileServices, PathsLongerThanMaxPathWork) {
