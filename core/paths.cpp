@@ -80,7 +80,7 @@ std::size_t Utf16Length(std::wstring_view text) {
     return text.size();
   } else {
     return text.size() + static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](wchar_t c) {
-             return static_cast<std::uint32_t>(c) > 0xFFFF;
+             return (static_cast<std::uint32_t>(c) >> 16) != 0;
            }));
   }
 }
@@ -130,7 +130,7 @@ std::wstring OutputPathIn(const std::wstring& folder, const std::wstring& name) 
 
 wchar_t UpcaseUnit(wchar_t c) {
   const auto unit = static_cast<std::uint32_t>(c);
-  if (unit > 0xFFFF) return c;
+  if ((unit >> 16) != 0) return c;  // past the BMP, where wchar_t is 32 bits
   // The last run that starts at or below the unit.
   const auto* run = std::upper_bound(std::begin(kUpcaseRuns), std::end(kUpcaseRuns), unit,
                                      [](std::uint32_t u, const UpcaseRun& r) { return u < r.first; });
