@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Prints core/upcase_table.inc: the upper-case mapping of every UTF-16 unit, as NTFS compares
-names (one unit at a time, by the simple Unicode uppercase of the character; surrogates and
-characters without a one-character uppercase stay as they are), packed as runs.
+names: one unit at a time, by the simple Unicode uppercase of the character, but only where that
+upper case lowers back to the unit, as in the system's table (so final sigma, dotless i, long s,
+micro sign and the title-case digraphs stand for themselves); surrogates and characters without a
+one-character upper case stay as they are. Packed as runs. The result equals Wine's
+RtlUpcaseUnicodeChar for all 65,536 units.
 
 A run {first, last, delta, stride} maps every stride-th unit from first to last to unit + delta.
 Usage: python3 scripts/make_upcase_table.py > core/upcase_table.inc
@@ -17,11 +20,11 @@ SIMPLE.update({0x1FB3: 0x1FBC, 0x1FC3: 0x1FCC, 0x1FF3: 0x1FFC})
 
 def upper(c):
     if c in SIMPLE:
-        return SIMPLE[c]
+        return SIMPLE[c]  # each lowers back to c
     if 0xD800 <= c <= 0xDFFF:
         return c
     u = chr(c).upper()
-    if len(u) != 1 or ord(u) > 0xFFFF:
+    if len(u) != 1 or ord(u) > 0xFFFF or u.lower() != chr(c):
         return c
     return ord(u)
 

@@ -181,16 +181,19 @@ TEST(Paths, SamePathFoldsCaseAsNtfs) {
       {L"ÿ", L"Ÿ", true},                       // U+00FF and U+0178, outside Latin-1
       {L"ā", L"Ā", true}, {L"ž", L"Ž", true}, // Latin Extended-A, pairs
       {L"ａ", L"Ａ", true}, {L"ｚ", L"Ｚ", true}, // full-width
-      {L"ω", L"Ω", true}, {L"ά", L"Ά", true}, {L"ς", L"Σ", true},  // Greek, final sigma too
+      {L"ω", L"Ω", true}, {L"ά", L"Ά", true}, {L"σ", L"Σ", true},  // Greek
       {L"я", L"Я", true}, {L"ё", L"Ё", true}, {L"ґ", L"Ґ", true},  // Cyrillic
       {L"ա", L"Ա", true},                                           // Armenian
       {L"ⓐ", L"Ⓐ", true}, {L"ⅰ", L"Ⅰ", true},                     // circled letters, Roman numerals
       {L"ᾳ", L"ᾼ", true},                                           // Greek with ypogegrammeni
-      {L"ǆ", L"Ǆ", true}, {L"ǅ", L"Ǆ", true},                     // digraphs, the title case too
+      {L"ǆ", L"Ǆ", true},                                           // digraphs
+      // Where the upper case lowers to another letter, the system's table keeps the letter.
+      {L"ς", L"Σ", false}, {L"ς", L"σ", false}, {L"ı", L"I", false}, {L"ſ", L"S", false},
+      {L"µ", L"Μ", false}, {L"ǅ", L"Ǆ", false},
       {L"ß", L"SS", false}, {L"ß", L"ẞ", false},                    // no one-unit upper case
       {L"ﬀ", L"FF", false},
       {L"a", L"á", false}, {L"е", L"e", false},                     // Cyrillic е is not Latin e
-      {L"ı", L"I", true}, {L"i", L"İ", false},                      // as the simple mapping has it
+      {L"i", L"İ", false},
       {L"(修正)", L"(修正)", true}, {L"ｱ", L"ア", false},            // no width folding
   };
   for (const auto& row : rows) {

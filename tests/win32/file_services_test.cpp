@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/paths.h"
 #include "platform/win32/win32_services.h"
 #include "tests/win32/win32_test_support.h"
 
@@ -306,6 +307,24 @@ TEST_F(FileServices, JapanesePathsWorkThroughout) {
   EXPECT_EQ(services.Subfolders(dir_), std::vector<std::wstring>{L"六角"});
   services.DeleteFile(model);
   EXPECT_EQ(Entries(At(L"六角")), std::vector<std::wstring>{L"モデル(修正).dxf"});
+}
+
+// The case folding by which the driver finds one output under two spellings is the system's own,
+// unit for unit.
+TEST(UpcaseTable, IsTheSystems) {
+  using Upcase = WCHAR(NTAPI*)(WCHAR);
+  const auto system = reinterpret_cast<Upcase>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlUpcaseUnicodeChar")));
+  ASSERT_NE(system, nullptr);
+  int differ = 0;
+  for (unsigned u = 0; u <= 0xFFFF; ++u) {
+    const wchar_t c = static_cast<wchar_t>(u);
+    if (UpcaseUnit(c) != static_cast<wchar_t>(system(c)) && ++differ <= 10) {
+      ADD_FAILURE() << std::hex << "U+" << u << ": " << static_cast<unsigned>(UpcaseUnit(c)) << " against the system's "
+                    << static_cast<unsigned>(system(c));
+    }
+  }
+  EXPECT_EQ(differ, 0);
 }
 
 TEST(LongPathForm, PrefixesOnlyPathsTooLongForPlainCalls) {
