@@ -4,7 +4,6 @@
 // process. From the first path on, any failure ends the run through the fatal-error path.
 #include <algorithm>
 #include <cstdint>
-#include <cwctype>
 #include <memory>
 #include <optional>
 #include <set>
@@ -70,13 +69,6 @@ std::wstring FatalText(const std::wstring& tempPath) {
                       L"・テンポラリファイル " +
                       tempPath + L" の読み書きができなかった。";
   return text;
-}
-
-// Windows names one file by any letter case and either slash.
-std::wstring PathKey(const std::wstring& path) {
-  std::wstring key = path;
-  for (wchar_t& c : key) c = c == L'/' ? L'\\' : static_cast<wchar_t>(std::towupper(c));
-  return key;
 }
 
 }  // namespace
@@ -153,14 +145,18 @@ bool Form1::ConvertRun() {
       const std::wstring path = runPaths_[index];
       const std::wstring sourceFolder = FolderOf(path, services_);
       const core::SourceCheckResult check = core::SourceCheck(services_, path, sourceFolder);
-      const std::wstring outputName = OutputName(check.foundName, T2.Text());
-      const std::wstring outputPath =
-          (intoSourceFolder ? sourceFolder : chosenFolder) + L"\\" + outputName;
+      std::wstring outputName;
+      std::wstring outputPath;
       std::wstring refusal;
       if (check.kind != core::SourceKind::Convertible) {
         refusal = Refusal(check);
-      } else if (written.count(PathKey(outputPath)) != 0) {
-        refusal = outputName + L" は、同じ名前のファイルを既に出力しています。";
+      } else {
+        outputName = OutputName(check.foundName, T2.Text());
+        // A name that is no file name fails here, before anything is written.
+        outputPath = OutputPathIn(intoSourceFolder ? sourceFolder : chosenFolder, outputName);
+        if (written.count(PathKey(outputPath)) != 0) {
+          refusal = outputName + L" は、同じ名前のファイルを既に出力しています。";
+        }
       }
       if (!refusal.empty()) {
         if (Chk1[4].Value() != 0) forms::MsgBox(System(), refusal, forms::kMbIconExclamation);
@@ -200,7 +196,7 @@ bool Form1::ConvertRun() {
         ++fixedCount;
         const std::wstring folder = intoSourceFolder ? sourceFolder : chosenFolder;
         if (std::none_of(outputFolders.begin(), outputFolders.end(),
-                         [&](const std::wstring& known) { return PathKey(known) == PathKey(folder); })) {
+                         [&](const std::wstring& known) { return SamePath(known, folder); })) {
           outputFolders.push_back(folder);
         }
       }

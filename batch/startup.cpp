@@ -53,6 +53,11 @@ void Form1::Load() {
     case SettingsReadOutcome::FirstRun:
       RefuseDrops();
       forms::MsgBox(System(), kWelcome, forms::kMbIconAsterisk);
+      // A file broken only in its suffix has put its folder into the list: the drive list follows
+      // it, so that preparing the window doesn't take the list back to the drive shown.
+      CarryOn([this] {
+        if (!DriveRoot(Dir1.Path()).empty()) Drv1.SetDrive(Dir1.Path().substr(0, 2));
+      });
       PrepareSettingsWindow(false);
       Com1[1].SetEnabled(false);
       return;

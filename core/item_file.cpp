@@ -20,8 +20,6 @@ namespace morven::core {
 
 namespace {
 
-constexpr std::size_t kReadBlock = 256 * 1024;
-constexpr std::size_t kWriteBlock = 256 * 1024;
 
 constexpr std::uint64_t Bytes(unsigned char c) { return 0x0101010101010101ull * c; }
 
@@ -36,8 +34,10 @@ constexpr std::uint64_t ZeroBytes(std::uint64_t word) {
 struct ItemReader::State {
   std::unique_ptr<ByteSource> source;
   std::wstring path;
+  explicit State(std::size_t size) : blockSize(size), block(new char[size + 8]()) {}
+  std::size_t blockSize;
   // The data, the sentinel and room for a word read that starts at the sentinel.
-  std::unique_ptr<char[]> block{new char[kReadBlock + 8]()};
+  std::unique_ptr<char[]> block;
   std::size_t pos = 0;  // next unconsumed byte of block
   std::size_t end = 0;  // bytes of block that hold file data
   std::uint64_t blockStart = 0;  // position in the file of block[0]
@@ -54,7 +54,7 @@ struct ItemReader::State {
     blockStart += end;
     pos = 0;
     end = 0;
-    if (!sourceDone && source) end = source->Read(block.get(), kReadBlock);
+    if (!sourceDone && source) end = source->Read(block.get(), blockSize);
     block[end] = '\n';
     if (end == 0) sourceDone = true;
     return end != 0;
@@ -220,7 +220,9 @@ class Collect {
 struct ItemWriter::State {
   std::unique_ptr<ByteSink> sink;
   std::wstring path;
-  std::unique_ptr<char[]> block{new char[kWriteBlock]};
+  explicit State(std::size_t size) : blockSize(size), block(new char[size]) {}
+  std::size_t blockSize;
+  std::unique_ptr<char[]> block;
   std::size_t used = 0;
 
   void Flush() {
@@ -232,13 +234,13 @@ struct ItemWriter::State {
   }
 
   void Put(const char* bytes, std::size_t size) {
-    if (size <= kWriteBlock - used) {
+    if (size <= blockSize - used) {
       std::memcpy(block.get() + used, bytes, size);
       used += size;
       return;
     }
     Flush();
-    if (size >= kWriteBlock) {
+    if (size >= blockSize) {
       sink->Write(bytes, size);
       return;
     }
@@ -253,7 +255,8 @@ struct ItemWriter::State {
   }
 };
 
-ItemReader::ItemReader(std::unique_ptr<ByteSource> source) : state_(std::make_unique<State>()) {
+ItemReader::ItemReader(std::unique_ptr<ByteSource> source, std::size_t block)
+    : state_(std::make_unique<State>(std::max<std::size_t>(block, 1))) {
   state_->source = std::move(source);
 }
 
@@ -339,7 +342,8 @@ void ItemReader::Close() {
   state_->deferred.reset();
 }
 
-ItemWriter::ItemWriter(std::unique_ptr<ByteSink> sink) : state_(std::make_unique<State>()) {
+ItemWriter::ItemWriter(std::unique_ptr<ByteSink> sink, std::size_t block)
+    : state_(std::make_unique<State>(std::max<std::size_t>(block, 1))) {
   state_->sink = std::move(sink);
 }
 

@@ -16,7 +16,7 @@
 // - A quote that is never closed runs to the end of the file, line ends included.
 // - Nothing but blanks before the end of the file reads as one empty item.
 //
-// Both stream through blocks of 256 KiB and never hold a whole file; positions in the file are
+// Both stream through blocks of kItemBlock (256 KiB) and never hold a whole file; positions in the file are
 // 64-bit, so files over 4 GiB work on 32-bit builds too.
 #pragma once
 
@@ -30,10 +30,14 @@
 
 namespace morven::core {
 
+// The block through which both stream; tests and the fuzz targets give smaller ones, which reach
+// every boundary with small files.
+inline constexpr std::size_t kItemBlock = 256 * 1024;
+
 class ItemReader {
  public:
-  // Reads through source in large blocks; never holds the whole file.
-  explicit ItemReader(std::unique_ptr<ByteSource> source);
+  // Reads through source in blocks of block bytes; never holds the whole file.
+  explicit ItemReader(std::unique_ptr<ByteSource> source, std::size_t block = kItemBlock);
   // Opens path through files; throws Failure as SourceFiles::OpenRead does. Failures of the
   // reader name path.
   static ItemReader Open(SourceFiles& files, const std::wstring& path);
@@ -73,8 +77,8 @@ class ItemReader {
 
 class ItemWriter {
  public:
-  // Buffers 256 KiB before writing to sink.
-  explicit ItemWriter(std::unique_ptr<ByteSink> sink);
+  // Buffers block bytes before writing to sink.
+  explicit ItemWriter(std::unique_ptr<ByteSink> sink, std::size_t block = kItemBlock);
   // Creates or empties path through files; throws Failure as SourceFiles::OpenWrite does.
   static ItemWriter Open(SourceFiles& files, const std::wstring& path);
   ItemWriter(ItemWriter&&) noexcept;

@@ -1,7 +1,37 @@
 #include "core/paths.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
+#include "core/failure.h"
+
 namespace morven {
 namespace {
+
+struct UpcaseRun {
+  std::uint16_t first;
+  std::uint16_t last;
+  std::int32_t delta;
+  std::uint8_t stride;
+};
+
+constexpr UpcaseRun kUpcaseRuns[] = {
+#include "core/upcase_table.inc"
+};
+
+bool IsControl(wchar_t c) { return c < L' '; }
+
+// The names Win32 takes for devices, whatever extension follows.
+bool IsDeviceName(std::wstring_view name) {
+  const std::wstring_view base = name.substr(0, name.find(L'.'));
+  std::wstring upper;
+  for (wchar_t c : base) upper += c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - 32) : c;
+  while (!upper.empty() && upper.back() == L' ') upper.pop_back();
+  if (upper == L"CON" || upper == L"PRN" || upper == L"AUX" || upper == L"NUL") return true;
+  return upper.size() == 4 && (upper.rfind(L"COM", 0) == 0 || upper.rfind(L"LPT", 0) == 0) && upper[3] >= L'1' &&
+         upper[3] <= L'9';
+}
 
 bool IsDriveLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
 
@@ -44,5 +74,78 @@ std::size_t NameStart(const std::wstring& path) {
   if (separator != std::wstring::npos) return separator + 1;
   return BeginsWithDrive(path) ? 2 : 0;
 }
+
+std::size_t Utf16Length(std::wstring_view text) {
+  if constexpr (sizeof(wchar_t) == 2) {
+    return text.size();
+  } else {
+    return text.size() + static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](wchar_t c) {
+             return (static_cast<std::uint32_t>(c) >> 16) != 0;
+           }));
+  }
+}
+
+bool IsFileName(std::wstring_view name) {
+  if (name.empty() || name == L"." || name == L"..") return false;
+  if (name.back() == L'.' || name.back() == L' ') return false;
+  for (wchar_t c : name) {
+    if (IsControl(c) || IsSeparator(c) || std::wstring_view(L":*?\"<>|").find(c) != std::wstring_view::npos) {
+      return false;
+    }
+  }
+  return Utf16Length(name) <= kMaxNameLength && !IsDeviceName(name);
+}
+
+bool IsFullPath(std::wstring_view path) {
+  const bool fromDrive = path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == L':' && IsSeparator(path[2]);
+  return fromDrive || (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]));
+}
+
+bool IsOutputFolder(std::wstring_view folder) {
+  if (Utf16Length(folder) > kMaxFolderLength) return false;
+  if (!IsFullPath(folder)) return false;
+  const bool share = IsSeparator(folder[0]);
+  const std::size_t start = share ? 2 : 3;
+  const std::size_t leastNames = share ? 2 : 0;  // a server and a share
+  std::wstring_view rest = folder.substr(start);
+  if (!rest.empty() && IsSeparator(rest.back())) rest.remove_suffix(1);
+  std::size_t names = 0;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find_first_of(L"\\/");
+    if (!IsFileName(rest.substr(0, end))) return false;
+    ++names;
+    if (end == std::wstring_view::npos) break;
+    rest.remove_prefix(end + 1);
+    if (rest.empty()) return false;  // two separators in a row
+  }
+  return names >= leastNames;
+}
+
+std::wstring OutputPathIn(const std::wstring& folder, const std::wstring& name) {
+  const std::wstring path = TrimTrailingBackslash(folder) + L"\\" + name;
+  if (!IsFileName(name)) throw Failure(kErrorInvalidName, L"make output name", path);
+  if (Utf16Length(path) > kMaxPathLength) throw Failure(kErrorFilenameTooLong, L"make output name", path);
+  return path;
+}
+
+wchar_t UpcaseUnit(wchar_t c) {
+  const auto unit = static_cast<std::uint32_t>(c);
+  if ((unit >> 16) != 0) return c;  // past the BMP, where wchar_t is 32 bits
+  // The last run that starts at or below the unit.
+  const auto* run = std::upper_bound(std::begin(kUpcaseRuns), std::end(kUpcaseRuns), unit,
+                                     [](std::uint32_t u, const UpcaseRun& r) { return u < r.first; });
+  if (run == std::begin(kUpcaseRuns)) return c;
+  --run;
+  if (unit > run->last || (unit - run->first) % run->stride != 0) return c;
+  return static_cast<wchar_t>(static_cast<std::int32_t>(unit) + run->delta);
+}
+
+std::wstring PathKey(std::wstring_view path) {
+  std::wstring key(path);
+  for (wchar_t& c : key) c = c == L'/' ? L'\\' : UpcaseUnit(c);
+  return key;
+}
+
+bool SamePath(std::wstring_view a, std::wstring_view b) { return PathKey(a) == PathKey(b); }
 
 }  // namespace morven

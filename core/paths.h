@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace morven {
 
@@ -33,5 +34,54 @@ std::optional<std::wstring> FolderInFront(const std::wstring& path);
 // Where path's last name starts: after its last separator, or after a drive letter and colon
 // ("C:A.DXF"); 0 when path is a name alone. A sibling of path is path's text up to here and a name.
 std::size_t NameStart(const std::wstring& path);
+
+// ---- Names that reach the file system ----
+// Lengths are UTF-16 units, as Windows counts them (wchar_t is 32 bits on other hosts: a
+// character past U+FFFF counts two).
+
+// The longest name NTFS stores in one folder.
+inline constexpr std::size_t kMaxNameLength = 255;
+// The longest path the Win32 services can name: the system's 32,767 units less the "\\?\UNC\"
+// that long paths are given. A longer text is not cut by the system but wraps at 32,768.
+inline constexpr std::size_t kMaxPathLength = 32767 - 8;
+// The longest output folder: room behind it for a backslash and any name, MORVEN's own files
+// beside an output included.
+inline constexpr std::size_t kMaxFolderLength = kMaxPathLength - 1 - kMaxNameLength;
+
+std::size_t Utf16Length(std::wstring_view text);
+
+// Whether name can stand as one file name in a folder: not empty, no separator, colon (a stream),
+// NUL or other control character, none of * ? " < > |, not "." or "..", no dot or blank at its end
+// (Win32 drops them and names another file), not a device (CON, NUL, COM1 ... with or without an
+// extension), at most kMaxNameLength units.
+bool IsFileName(std::wstring_view name);
+
+// Whether path begins at a drive's root ("C:\\", "C:/") or a share ("\\\\server"): a path that no
+// current folder completes.
+bool IsFullPath(std::wstring_view path);
+
+// Whether folder can take output: a full path from a drive ("C:\DATA", "C:\") or a share
+// ("\\server\share\DATA"), each of its names a file name by IsFileName, at most
+// kMaxFolderLength units. A trailing backslash is allowed; a relative folder is not one.
+bool IsOutputFolder(std::wstring_view folder);
+
+// The one way to an output path: folder (no trailing backslash but at a drive root), a
+// backslash, name. Throws Failure (kErrorInvalidName) when name is not a file name, and
+// (kErrorFilenameTooLong) when the path would be longer than kMaxPathLength: neither reaches the
+// file system.
+std::wstring OutputPathIn(const std::wstring& folder, const std::wstring& name);
+
+// ---- Comparing paths as NTFS does ----
+
+// The upper case of one UTF-16 unit by the table NTFS compares names with (the simple Unicode
+// uppercase; a unit without one, a surrogate included, stands for itself).
+wchar_t UpcaseUnit(wchar_t c);
+
+// path as a key by which two spellings of one file compare equal: each unit upcased, a slash as a
+// backslash.
+std::wstring PathKey(std::wstring_view path);
+
+// Whether a and b name the same file on NTFS by their text alone.
+bool SamePath(std::wstring_view a, std::wstring_view b);
 
 }  // namespace morven

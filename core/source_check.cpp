@@ -119,14 +119,21 @@ SourceCheckResult SourceCheck(SourceFiles& files, const std::wstring& droppedPat
   }
 
   ItemReader reader = ItemReader::Open(files, result.sourcePath);
-  for (int item = 1; item <= 4; ++item) reader.ReadTextHead(0);
+  // A file that ends before item 6 can't hold the comment group: not the modeller's. A read error
+  // is still a failure (AtEnd leaves it to the next read).
+  bool complete = true;
+  const auto item = [&](std::size_t limit) {
+    complete = complete && !reader.AtEnd();
+    return complete ? reader.ReadTextHead(limit) : std::string_view();
+  };
+  for (int i = 1; i <= 4; ++i) item(0);
   // One byte more than the code, so that a longer item never matches.
-  const bool codeMatches = reader.ReadTextHead(kCommentGroupCode.size() + 1) == kCommentGroupCode;
-  // Read even when item 5 did not match; a file of five items fails here.
-  const bool textMatches = reader.ReadTextHead(kModellerText.size()) == kModellerText;
+  const bool codeMatches = item(kCommentGroupCode.size() + 1) == kCommentGroupCode;
+  // Read even when item 5 did not match.
+  const bool textMatches = item(kModellerText.size()) == kModellerText;
   reader.Close();
 
-  result.kind = codeMatches && textMatches ? SourceKind::Convertible : SourceKind::NotFromModeller;
+  result.kind = complete && codeMatches && textMatches ? SourceKind::Convertible : SourceKind::NotFromModeller;
   return result;
 }
 

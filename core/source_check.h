@@ -28,8 +28,8 @@ struct SourceCheckResult {
 };
 
 // Decides whether droppedPath is a convertible file. sourceFolder has no trailing backslash.
-// Platform and file failures (a missing path, a locked source, fewer than six items) are not
-// answers: they reach the caller as Failure.
+// A file of fewer than six items is NotFromModeller. Platform and file failures (a missing path, a
+// locked source, a read error) are not answers: they reach the caller as Failure.
 SourceCheckResult SourceCheck(SourceFiles& files, const std::wstring& droppedPath,
                               const std::wstring& sourceFolder);
 

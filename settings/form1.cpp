@@ -5,6 +5,7 @@
 #include "auxiliary/about_window.h"
 #include "auxiliary/shell_open.h"
 #include "core/failure.h"
+#include "core/paths.h"
 
 namespace morven {
 namespace {
@@ -230,7 +231,7 @@ std::wstring SuffixMessage() {
 // Control characters are refused too: pasted into the suffix, they would make every output name
 // invalid.
 bool Form1::SuffixRefused(const std::wstring& text) {
-  return text.find_first_of(kForbiddenInSuffix) != std::wstring::npos ||
+  return Utf16Length(text) > kMaxSuffixLength || text.find_first_of(kForbiddenInSuffix) != std::wstring::npos ||
          std::any_of(text.begin(), text.end(), [](wchar_t c) { return c < L' '; });
 }
 

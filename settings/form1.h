@@ -19,6 +19,7 @@
 
 #include "auxiliary/progress_window.h"
 #include "core/dropped_paths.h"
+#include "core/paths.h"
 #include "platform/forms/forms.h"
 #include "platform/services.h"
 #include "settings/settings_file.h"
@@ -103,8 +104,11 @@ class Form1 : public forms::Form {
 
  public:
   // ---- The close handling and the output folder (form1.cpp) ----
-  // Whether the suffix check refuses text: one of the twelve characters of the suffix message, or
-  // a control character.
+  // The longest suffix: with the shortest name it goes into, ".dxf", it still makes a file name.
+  static constexpr std::size_t kMaxSuffixLength = kMaxNameLength - 4;
+  // Whether the suffix check refuses text: one of the twelve characters of the suffix message, a
+  // control character, or more than kMaxSuffixLength UTF-16 units. What it lets through makes a
+  // file name of every name the batch puts it into, but for a name that the length breaks.
   static bool SuffixRefused(const std::wstring& text);
 
  private:

@@ -6,7 +6,9 @@
 // it and renamed over it in one step, so that it is the old file or the new one at every instant.
 #include "settings/settings_file.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "core/failure.h"
 #include "core/item_file.h"
@@ -20,6 +22,9 @@ constexpr std::string_view kHeader = "[MORVEN]";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::int16_t kVersion = 2;
 constexpr char32_t kReplacement = 0xFFFD;
+// A text of N UTF-16 units is at most 3N bytes in code page 932 or UTF-8: a text item is read no
+// further than that, so a huge one costs one pass of the reader and no decoding.
+constexpr std::size_t kBytesPerUnit = 3;
 
 const std::wstring kWriteFailed = L"設定ファイルの作成に失敗しました。\r\n";
 
@@ -140,16 +145,33 @@ SettingsRead Form1::ReadSettingsFile() {
       reader.Close();
       return result;
     }
-    const auto decode = [&](std::string_view bytes) {
-      return utf8 ? FromUtf8(bytes) : services_.FromCodePage932(std::string(bytes));
+    // The text, or nothing when it is longer than maxUnits.
+    const auto readText = [&](std::size_t maxUnits) -> std::optional<std::wstring> {
+      const std::string_view bytes = reader.ReadTextHead(maxUnits * kBytesPerUnit + 1);
+      if (bytes.size() > maxUnits * kBytesPerUnit) return std::nullopt;
+      std::wstring text = utf8 ? FromUtf8(bytes) : services_.FromCodePage932(std::string(bytes));
+      if (Utf16Length(text) > maxUnits) return std::nullopt;
+      return text;
     };
     for (std::size_t i = 0; i < 5; ++i) Chk1[i].SetValue(reader.ReadInteger());
-    T2.SetText(decode(reader.ReadText()));
-    folder = decode(reader.ReadText());
+    // A suffix or folder that the window would not take, or that can't make a name, breaks the
+    // file: it is not applied, and the window shows its default, which OK then saves.
+    const std::optional<std::wstring> suffix = readText(kMaxSuffixLength);
+    const bool suffixGood = suffix && !SuffixRefused(*suffix);
+    if (suffixGood) T2.SetText(*suffix);
+    const std::optional<std::wstring> folderText = readText(kMaxFolderLength);
+    if (folderText) folder = *folderText;
+    // A relative folder is one that can't be used; any other that breaks the name rules (a
+    // control character, "..", a stream) breaks the file.
+    const auto clean = [](const std::wstring& text) {
+      return std::none_of(text.begin(), text.end(), [](wchar_t c) { return c < L' '; });
+    };
+    const bool folderGood = folderText && (IsOutputFolder(folder) || (!IsFullPath(folder) && clean(folder)));
 
     // Every item is read: from here a failure no longer ends the reading.
-    const bool shown = CarryOn([&] { Dir1.SetPath(folder); });
+    const bool shown = folderGood && IsFullPath(folder) && CarryOn([&] { Dir1.SetPath(folder); });
     const bool closed = CarryOn([&] { reader.Close(); });
+    if (!suffixGood || !folderGood) return result;
     result.outcome = shown && closed ? SettingsReadOutcome::Applied : SettingsReadOutcome::FolderUnusable;
     if (result.outcome == SettingsReadOutcome::FolderUnusable) result.folder = folder;
   } catch (const Failure&) {

@@ -17,8 +17,9 @@ namespace morven {
 
 enum class SettingsReadOutcome {
   Applied,         // every item read and applied, the folder list took the saved folder
-  FirstRun,        // missing, unreadable, wrong or short file; what was applied stays applied
-  FolderUnusable,  // every item read, but the folder list refused the saved folder
+  FirstRun,        // missing, unreadable, wrong or short file, or a suffix or folder that breaks the
+                   // name rules (that one is not applied); what was applied stays applied
+  FolderUnusable,  // every item read, but the saved folder is relative or the folder list refused it
 };
 
 struct SettingsRead {

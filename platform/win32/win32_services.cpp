@@ -31,6 +31,8 @@ constexpr std::size_t kCopyBlock = std::size_t{1} << 20;
 constexpr DWORD kHiddenOrSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 // A plain call refuses a folder path of MAX_PATH - 12 characters or more (room for an 8.3 name).
 constexpr std::size_t kLongPath = MAX_PATH - 12;
+// UNICODE_STRING: 65,534 bytes at most.
+constexpr std::size_t kMaxSystemPath = 32767;
 
 class Handle {
  public:
@@ -235,13 +237,21 @@ void PutInPlace(const std::wstring& neighbour, const std::wstring& target, const
 }  // namespace
 
 std::wstring LongPathForm(const std::wstring& path) {
-  if (path.size() < kLongPath || path.rfind(L"\\\\?\\", 0) == 0 || path.rfind(L"\\\\.\\", 0) == 0) return path;
+  // The system holds a path's length in 16 bits of bytes: a longer one is not refused but wraps
+  // and names another file (C:\ and a million letters became a name at the root).
+  const auto checked = [&path](std::wstring form) {
+    if (form.size() > kMaxSystemPath) throw Failure(kErrorFilenameTooLong, L"name", path);
+    return form;
+  };
+  if (path.size() < kLongPath || path.rfind(L"\\\\?\\", 0) == 0 || path.rfind(L"\\\\.\\", 0) == 0) {
+    return checked(path);
+  }
   // The prefix turns off the name parsing, so the path is made full (and its slashes and dots
   // resolved) first.
-  const std::wstring full = FullPath(path);
-  if (full.size() >= 2 && IsSeparator(full[0]) && IsSeparator(full[1])) return L"\\\\?\\UNC\\" + full.substr(2);
-  if (full.size() >= 3 && IsDriveLetter(full[0]) && full[1] == L':') return L"\\\\?\\" + full;
-  return path;
+  const std::wstring full = FullPath(checked(path));
+  if (full.size() >= 2 && IsSeparator(full[0]) && IsSeparator(full[1])) return checked(L"\\\\?\\UNC\\" + full.substr(2));
+  if (full.size() >= 3 && IsDriveLetter(full[0]) && full[1] == L':') return checked(L"\\\\?\\" + full);
+  return checked(path);
 }
 
 std::wstring ArgumentsOf(const std::wstring& commandLine) {

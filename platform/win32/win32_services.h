@@ -90,6 +90,7 @@ std::wstring ProgramFolderOf(const std::wstring& modulePath);
 
 // path as the file calls accept it whatever its length: a path that a plain call would refuse
 // for its length becomes a full path with the \\?\ (or \\?\UNC\) prefix; others stay as given.
+// Throws Failure (kErrorFilenameTooLong) for a path longer than the system can name.
 std::wstring LongPathForm(const std::wstring& path);
 
 }  // namespace morven::win32

@@ -99,7 +99,7 @@ inline ModelItem NextModelItem(const std::string& s, std::size_t pos) {
   const std::size_t n = s.size();
   ModelItem item;
   item.begin = pos;
-  while (pos < n && s[pos] == ' ') ++pos;
+  pos = std::min(s.find_first_not_of(' ', pos), n);
   if (pos < n && s[pos] == '"') {
     const std::size_t close = s.find('"', pos + 1);
     if (close == std::string::npos) {
@@ -110,8 +110,9 @@ inline ModelItem NextModelItem(const std::string& s, std::size_t pos) {
     item.text = s.substr(pos + 1, close - pos - 1);
     pos = close + 1;
   }
-  std::size_t d = pos;
-  while (d < n && s[d] != ',' && s[d] != '\r' && s[d] != '\n') ++d;
+  // Scans by the library's find, not a loop here: the fuzzer's coverage hooks would cost more per
+  // byte of the model than the reader under test spends.
+  const std::size_t d = std::min(s.find_first_of(",\r\n", pos), n);
   item.text += s.substr(pos, d - pos);
   pos = d;
   if (pos < n) {
@@ -123,17 +124,19 @@ inline ModelItem NextModelItem(const std::string& s, std::size_t pos) {
   return item;
 }
 
-inline std::vector<ModelItem> ModelItems(const std::string& s) {
+// The first limit items of s (all by default).
+inline std::vector<ModelItem> ModelItems(const std::string& s, std::size_t limit = SIZE_MAX) {
   std::vector<ModelItem> items;
-  for (std::size_t pos = 0; pos < s.size(); pos = items.back().end) items.push_back(NextModelItem(s, pos));
+  for (std::size_t pos = 0; pos < s.size() && items.size() < limit; pos = items.back().end) {
+    items.push_back(NextModelItem(s, pos));
+  }
   return items;
 }
 
 // The rest of the line from `from` (commas and quotes are ordinary there): where its line end
 // begins (the end of the file when it has none), and where the next line starts.
 inline std::pair<std::size_t, std::size_t> LineEndFrom(const std::string& s, std::size_t from) {
-  std::size_t at = from;
-  while (at < s.size() && s[at] != '\r' && s[at] != '\n') ++at;
+  const std::size_t at = std::min(s.find_first_of("\r\n", from), s.size());
   std::size_t next = at;
   if (next < s.size()) {
     ++next;

@@ -1,6 +1,7 @@
 // The item reader and writer through any sequence of the calls the program makes (the check's
 // heads, the cut's positions and line skips, the settings file's texts and integers), on any
-// bytes, read in chunks of any size, with a read fault or a full disk at any byte. Every item must
+// bytes, read in chunks of any size through blocks of any size, with a read fault or a full disk
+// at any byte. Every item must
 // be the one the plain model gives, and every byte written the one the calls asked for.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -28,18 +29,16 @@ std::optional<int> ModelInteger(const std::string& text) {
 
 void Run(FuzzedDataProvider& in) {
   const std::size_t chunk = in.ConsumeBool() ? in.ConsumeIntegralInRange<std::size_t>(1, 16)
-                                             : in.ConsumeIntegralInRange<std::size_t>(1, 600 * 1024);
+                                             : in.ConsumeIntegralInRange<std::size_t>(1, 64 * 1024);
   std::optional<std::size_t> readFault, room;
-  if (in.ConsumeBool()) readFault = in.ConsumeIntegralInRange<std::size_t>(0, 1 << 20);
-  if (in.ConsumeBool()) room = in.ConsumeIntegralInRange<std::size_t>(0, 1 << 20);
+  if (in.ConsumeBool()) readFault = in.ConsumeIntegralInRange<std::size_t>(0, 64 * 1024);
+  if (in.ConsumeBool()) room = in.ConsumeIntegralInRange<std::size_t>(0, 64 * 1024);
+  // Blocks of a few bytes to a few kilobytes reach every block boundary with small files, at a
+  // fraction of the cost of files past the program's 256 KiB block (the unit tests take that).
+  const std::size_t readBlock = in.ConsumeIntegralInRange<std::size_t>(1, 4096);
+  const std::size_t writeBlock = in.ConsumeIntegralInRange<std::size_t>(1, 4096);
   const std::vector<std::uint8_t> script = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange(0, 96));
-  // A long file now and then, so that items span the reader's blocks.
-  std::string content = in.ConsumeRemainingBytesAsString();
-  if (!script.empty() && script[0] == 0xFF) {
-    const std::string unit = content.empty() ? std::string("  0\r\n") : content;
-    while (content.size() < 260 * 1024) content += unit;
-  }
-
+  const std::string content = in.ConsumeRemainingBytesAsString();
   // The model's reader: how far it has consumed, and how its last item ended.
   std::size_t pos = 0;
   bool endedAtComma = false;
@@ -51,8 +50,8 @@ void Run(FuzzedDataProvider& in) {
     return item.text;
   };
   std::string written, expected;
-  core::ItemReader reader(std::make_unique<ChunkSource>(content, chunk, readFault));
-  core::ItemWriter writer(std::make_unique<RoomSink>(written, room));
+  core::ItemReader reader(std::make_unique<ChunkSource>(content, chunk, readFault), readBlock);
+  core::ItemWriter writer(std::make_unique<RoomSink>(written, room), writeBlock);
   bool readerUsable = true, writerUsable = true;
 
   // A failure is right only when it is the injected one, or the end of the file when the model is

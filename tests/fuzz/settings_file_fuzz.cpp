@@ -1,7 +1,10 @@
 // The settings file reader on any bytes: it never fails or reads out of bounds, its outcome is one
-// of the three, and settings it applied are saved and read back the same.
+// of the three, what it applied passes the suffix check and the folder rules, and is saved and
+// read back the same.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include "core/paths.h"
+#include "settings/form1.h"
 #include "settings/settings_file.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/form1_doubles.h"
@@ -36,9 +39,9 @@ void Run(const std::uint8_t* data, std::size_t size) {
   if (read.outcome != SettingsReadOutcome::Applied) return;
 
   const test::SettingsControls applied = test::ReadControls(first.form);
-  // The record's texts are written in quotes with nothing escaped: a double quote in a suffix that
-  // a hand-edited file brought can't come back the same. Known; left to the settings file.
-  if (applied.suffix.find(L'"') != std::wstring::npos || applied.folder.find(L'"') != std::wstring::npos) return;
+  // Nothing applied breaks the rules: not even a double quote, which the record could not write.
+  Expect(!Form1::SuffixRefused(applied.suffix), "an applied suffix passes the window's check");
+  Expect(IsOutputFolder(applied.folder), "an applied folder is one the output rules take");
   first.form.WriteSettingsFile();
   Expect(first.system.Messages().empty(), "the applied settings save");
   Machine second;

@@ -1,6 +1,7 @@
-// SourceCheck and CutComment on any bytes, read in chunks of any size, with a read fault or a full
-// disk at any byte, against a plain model of the rules: a file of six items or more is the
-// modeller's when item 5 is "999" and item 6 begins "Created using Rokkaku-Daioh", and its cut is
+// SourceCheck and CutComment on any bytes, read in chunks of any size and cut in blocks of any
+// size, with a read fault or a full disk at any byte, against a plain model of the rules: a file
+// is the modeller's when it has six items or more, item 5 is "999" and item 6 begins "Created
+// using Rokkaku-Daioh" (a shorter file is an answer, not a failure), and its cut is
 // the source less the comment group. A fault may stop either at any point, but only with the
 // fault's own failure, and what reached the temporary file is then the start of the cut.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -44,22 +45,27 @@ class Progress final : public core::ProgressOps {
 };
 
 void Run(FuzzedDataProvider& in) {
+  // Small reads and blocks reach every boundary with small inputs: the cost of an input is its
+  // size over the smaller of the two, so both stay in kilobytes unless the input is.
   const std::size_t chunk = in.ConsumeBool() ? in.ConsumeIntegralInRange<std::size_t>(1, 64)
-                                             : in.ConsumeIntegralInRange<std::size_t>(1, 3 << 20);
+                                             : in.ConsumeIntegralInRange<std::size_t>(1, 128 << 10);
+  const std::size_t block = in.ConsumeBool() ? in.ConsumeIntegralInRange<std::size_t>(1, 4096) : core::kCutBlock;
   std::optional<std::size_t> readFault, room;
-  if (in.ConsumeBool()) readFault = in.ConsumeIntegralInRange<std::size_t>(0, 3 << 20);
-  if (in.ConsumeBool()) room = in.ConsumeIntegralInRange<std::size_t>(0, 3 << 20);
+  if (in.ConsumeBool()) readFault = in.ConsumeIntegralInRange<std::size_t>(0, 64 << 10);
+  if (in.ConsumeBool()) room = in.ConsumeIntegralInRange<std::size_t>(0, 64 << 10);
   const bool long_ = in.ConsumeIntegral<std::uint8_t>() == 0xA5;
   std::string content = in.ConsumeRemainingBytesAsString();
-  // Now and then a body past the cut's block and the reader's, behind the fuzzed head.
+  // Now and then a body behind the fuzzed head long enough for every step of the bar (six steps
+  // of 1024 lines), read in reads of a kilobyte or more.
   if (long_) {
-    const std::string unit = "  0\r\nLINE\r\n  8\r\n0\r\n 10\r\n1.5\r\n";
-    content.reserve(content.size() + (1 << 20) + 200 * 1024);
-    while (content.size() < (1 << 20) + 200 * 1024) content += unit;
+    const std::string unit = "  0\r\nLINE\r\n  8\r\n0\r\n";
+    while (content.size() < 48 * 1024) content += unit;
   }
+  const std::size_t reads = long_ ? std::max<std::size_t>(chunk, 1024) : chunk;
 
-  OneSourceFiles files(content, chunk, readFault, room);
-  const std::vector<ModelItem> items = ModelItems(content);
+  OneSourceFiles files(content, reads, readFault, room);
+  // The check and the cut look at six items; the model stops there too.
+  const std::vector<ModelItem> items = ModelItems(content, 6);
   const auto faultOnly = [&](const Failure& failure) {
     const bool fault = (readFault && failure.Number() == kReadFault) || (room && failure.Number() == kErrorDiskFull);
     Expect(fault, "only the injected fault stops the cut");
@@ -69,12 +75,12 @@ void Run(FuzzedDataProvider& in) {
   try {
     check = core::SourceCheck(files, L"C:\\D\\MODEL.DXF", L"C:\\D");
   } catch (const Failure& failure) {
-    const bool tooShort = failure.Number() == kErrorHandleEof && items.size() < 6;
-    if (!tooShort) faultOnly(failure);
+    faultOnly(failure);
     return;
   }
-  Expect(items.size() >= 6, "a file of fewer than six items fails the check");
-  const bool modeller = items[4].text == "999" && items[5].text.rfind("Created using Rokkaku-Daioh", 0) == 0;
+  // A file of fewer than six items can't hold the comment group.
+  const bool modeller = items.size() >= 6 && items[4].text == "999" &&
+                        items[5].text.rfind("Created using Rokkaku-Daioh", 0) == 0;
   Expect(check.kind == (modeller ? core::SourceKind::Convertible : core::SourceKind::NotFromModeller),
          "the check decides by items 5 and 6");
   if (!modeller) return;
@@ -82,7 +88,7 @@ void Run(FuzzedDataProvider& in) {
   const std::string expected = ModelCut(content, items);
   Progress progress;
   try {
-    core::CutComment(files, check.sourcePath, L"C:\\T\\morven.tmp", progress);
+    core::CutComment(files, check.sourcePath, L"C:\\T\\morven.tmp", progress, block);
   } catch (const Failure& failure) {
     faultOnly(failure);
     const std::string& temp = files.Temp();

@@ -27,18 +27,10 @@ using core::kAttrHidden;
 using core::kAttrReadOnly;
 using core::kAttrSystem;
 
-// A name with a character that Windows forbids in names (a wildcard outside a lookup).
-constexpr std::uint32_t kErrorInvalidName = 123;
 constexpr std::size_t kTailBytes = 64 * 1024;
 
-// NTFS compares names by an upper-case table; ASCII, Latin-1 and the full-width letters are the
-// ones test paths use.
-wchar_t Fold(wchar_t c) {
-  if (c >= L'a' && c <= L'z') return static_cast<wchar_t>(c - 32);
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<wchar_t>(c - 32);
-  if (c >= 0xFF41 && c <= 0xFF5A) return static_cast<wchar_t>(c - 32);
-  return c;
-}
+// NTFS compares names by its upper-case table, as the program does.
+wchar_t Fold(wchar_t c) { return UpcaseUnit(c); }
 
 std::wstring Folded(const std::wstring& text) {
   std::wstring out = text;

@@ -179,6 +179,10 @@ TEST(Driver, RefusedPathIsLoggedAndShownAtOnceOnlyWhenAsked) {
        L"C:\\DATA\\NOTES.TXT", L"Notes.txt は DXF ではありません。"},
       {"not from the modeller", [](MemoryMachine& m) { m.AddFile(L"C:\\DATA\\b.dxf", kForeignDxf); },
        L"C:\\DATA\\B.DXF", L"b.dxf は、六角大王で作成した DXF ではありません。"},
+      {"five items", [](MemoryMachine& m) { m.AddFile(L"C:\\DATA\\B.DXF", "  0\r\nSECTION\r\n  2\r\nHEADER\r\n999\r\n"); },
+       L"C:\\DATA\\B.DXF", L"B.DXF は、六角大王で作成した DXF ではありません。"},
+      {"empty", [](MemoryMachine& m) { m.AddFile(L"C:\\DATA\\B.DXF", ""); }, L"C:\\DATA\\B.DXF",
+       L"B.DXF は、六角大王で作成した DXF ではありません。"},
   };
   for (const Case& c : cases) {
     // A grayed box (2, from a hand-edited settings file) counts as checked.
@@ -550,6 +554,10 @@ TEST(Driver, TwoSourcesNeverGoToOneOutput) {
       {"names that differ only in letter case are one output", L"C:\\DATA\\B.DXF C:\\THIRD\\b.dxf", 0, 0, 1,
        L"(修正)", {{L"C:\\OUT\\B(修正).DXF", kCutDxf}},
        {Report(L"2個のうち 1個のファイルを修正しました。\r\n\r\nｴﾗｰﾛｸﾞ :\r\nb(修正).dxf は、同じ名前のファイルを既に出力しています。")}},
+      // As NTFS folds them, not only ASCII.
+      {"é and É are one output", L"C:\\D1\\é.DXF C:\\D2\\É.DXF", 0, 0, 0, L"(修正)",
+       {{L"C:\\OUT\\é(修正).DXF", kCutDxf}},
+       {Report(L"2個のうち 1個のファイルを修正しました。\r\n\r\nｴﾗｰﾛｸﾞ :\r\nÉ(修正).DXF は、同じ名前のファイルを既に出力しています。")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -558,6 +566,8 @@ TEST(Driver, TwoSourcesNeverGoToOneOutput) {
     b.machine.AddFile(L"C:\\OTHER\\B.DXF", kOtherModellerDxf);
     b.machine.AddFile(L"Z:\\OTHER\\B.DXF", kOtherModellerDxf);
     b.machine.AddFile(L"C:\\THIRD\\b.dxf", kOtherModellerDxf);
+    b.machine.AddFile(L"C:\\D1\\é.DXF", kModellerDxf);
+    b.machine.AddFile(L"C:\\D2\\É.DXF", kOtherModellerDxf);
     b.machine.AddFolder(L"C:\\OUT");
 
     b.Drop(c.commandLine, [&](Form1& f) {
@@ -629,8 +639,6 @@ TEST(Driver, FailureEndsTheRunRemovingTheTemporaryFile) {
       {"empty entry", L"C:\\DATA\\A.DXF  C:\\DATA\\B.DXF", [](M) {}, {}, 1, false, t, ""},
       {"empty first entry", L" C:\\DATA\\A.DXF", [](M) {}, {}, 0, false, t, ""},
       {"source locked", ab, [](M m) { m.Lock(L"C:\\DATA\\B.DXF"); }, {}, 1, false, t, ""},
-      {"fewer than six items", ab,
-       [](M m) { m.AddFile(L"C:\\DATA\\B.DXF", "  0\r\nSECTION\r\n  2\r\nHEADER\r\n999\r\n"); }, {}, 1, false, t, ""},
       {"temporary folder missing", ab, [](M m) { m.SetEnvironment(L"TMP", L"C:\\NOWHERE"); }, {}, 0, false,
        L"C:\\NOWHERE\\morven.tmp", ""},
       {"temporary file cannot be written in full", ab,
@@ -734,6 +742,31 @@ TEST(Driver, FailureEndsTheRunRemovingTheTemporaryFile) {
     // Earlier outputs stay, the failing one keeps what it held.
     EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\B(修正).DXF"), c.written >= 2 ? kCutDxf : oldB);
     EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\A.DXF"), kModellerDxf);
+  }
+}
+
+// An output name longer than a file name can be ends the run before anything is written; one of
+// exactly 255 units is written.
+TEST(Driver, OutputNameOverTheNameLimitEndsTheRun) {
+  for (const std::size_t length : {255u, 256u}) {
+    SCOPED_TRACE(length);
+    Batch b;
+    // The stored name and "(修正)" make length units.
+    const std::wstring stem(length - 4 - 4, L'x');
+    b.machine.AddFile(L"C:\\DATA\\" + stem + L".DXF", kModellerDxf);
+    b.machine.AddFile(L"C:\\DATA\\B.DXF", kModellerDxf);
+    b.Drop(L"C:\\DATA\\" + stem + L".DXF C:\\DATA\\B.DXF");
+    const std::wstring output = L"C:\\DATA\\" + stem + L"(修正).DXF";
+    if (length == 255) {
+      EXPECT_EQ(b.Shown(), std::vector<Box>{Report(L"2個のファイルを修正しました。")});
+      EXPECT_EQ(b.machine.Contents(output), kCutDxf);
+    } else {
+      EXPECT_EQ(b.Shown(), std::vector<Box>{Fatal(kDefaultTemp)});
+      for (const std::wstring& path : b.machine.List()) {
+        EXPECT_EQ(path.find(L"(修正)"), std::wstring::npos) << testing::PrintToString(path);
+      }
+      EXPECT_FALSE(b.machine.Exists(kDefaultTemp));
+    }
   }
 }
 

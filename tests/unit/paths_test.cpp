@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+
+#include "core/failure.h"
 
 namespace morven {
 namespace {
@@ -86,6 +89,125 @@ TEST(Paths, DrivesAndTheirRoots) {
     EXPECT_EQ(IsBareDrive(row.text), row.bare);
     EXPECT_EQ(DriveRoot(row.text), row.root);
   }
+}
+
+TEST(Paths, FileNames) {
+  const std::wstring longest(kMaxNameLength, L'n');
+  const struct {
+    std::wstring name;
+    bool taken;
+  } rows[] = {
+      {L"A(修正).DXF", true}, {L"a.b.dxf", true}, {L".dxf", true}, {L"..dxf", true}, {longest, true},
+      {L"COM0.DXF", true}, {L"CONSOLE.DXF", true}, {L"\x7F", true},
+      {L"", false}, {L".", false}, {L"..", false}, {longest + L"n", false},
+      {L"\\..\\B.DXF", false}, {L"A/B.DXF", false}, {L"A:stream", false}, {L"A.DXF:", false},
+      {std::wstring(L"A.DXF\0", 6), false}, {std::wstring(L"(\0).DXF", 8), false}, {L"A\x01.DXF", false},
+      {L"A\x1F", false}, {L"A\t.DXF", false}, {L"A*.DXF", false}, {L"A?.DXF", false}, {L"A\".DXF", false},
+      {L"A<.DXF", false}, {L"A>.DXF", false}, {L"A|.DXF", false},
+      // Win32 drops a dot or blank at the end and names another file.
+      {L"A.DXF.", false}, {L"A.DXF ", false}, {L"...", false},
+      {L"CON", false}, {L"con.dxf", false}, {L"NUL.DXF", false}, {L"Aux", false}, {L"PRN.x", false},
+      {L"COM1.DXF", false}, {L"lpt9", false}, {L"CON .DXF", false}, {L"con.txt.bak", false},
+  };
+  for (const auto& row : rows) EXPECT_EQ(IsFileName(row.name), row.taken) << testing::PrintToString(row.name);
+  // Counted in UTF-16 units, whatever wchar_t is: 128 characters past U+FFFF are 256 units.
+  std::wstring astral;
+  for (int i = 0; i < 128; ++i) astral += sizeof(wchar_t) == 2 ? std::wstring(L"\xD83D\xDE00") : std::wstring(1, wchar_t(0x1F600));
+  EXPECT_EQ(Utf16Length(astral), 256u);
+  EXPECT_FALSE(IsFileName(astral));
+  EXPECT_TRUE(IsFileName(astral.substr(0, astral.size() - (sizeof(wchar_t) == 2 ? 2 : 1))));
+}
+
+TEST(Paths, OutputFolders) {
+  const std::wstring name(200, L'f');
+  std::wstring longest = L"C:";
+  while (longest.size() + 201 < kMaxFolderLength) longest += L"\\" + name;
+  longest += L"\\" + std::wstring(kMaxFolderLength - longest.size() - 1, L'g');
+  const struct {
+    std::wstring folder;
+    bool taken;
+  } rows[] = {
+      {L"C:\\", true}, {L"C:\\OUT", true}, {L"c:\\OUT\\", true}, {L"C:/OUT/SUB", true},
+      {L"\\\\server\\share", true}, {L"\\\\server\\share\\OUT", true}, {longest, true},
+      {L"", false}, {L"OUT", false}, {L"C:", false}, {L"C:OUT", false}, {L"\\OUT", false},
+      {L"\\\\server", false}, {L"\\\\server\\", false}, {L"\\\\?\\C:\\OUT", false}, {L"\\\\.\\NUL", false},
+      {L"C:\\OUT\\..\\..\\X", false}, {L"C:\\.\\OUT", false}, {L"C:\\OUT:stream", false},
+      {L"C:\\OUT\\\\SUB", false}, {L"C:\\OUT\\\\", false}, {L"C:\\OUT\r\n", false}, {L"C:\\CON", false},
+      {L"C:\\" + std::wstring(256, L'x'), false}, {longest + L"g", false},
+      {L"C:\\" + std::wstring(1000000, L'd'), false},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(IsOutputFolder(row.folder), row.taken) << testing::PrintToString(row.folder.substr(0, 80));
+  }
+}
+
+TEST(Paths, AnOutputPathIsOneFolderAndOneCheckedName) {
+  EXPECT_EQ(OutputPathIn(L"C:\\DATA", L"A(修正).DXF"), L"C:\\DATA\\A(修正).DXF");
+  EXPECT_EQ(OutputPathIn(L"C:", L"A.DXF"), L"C:\\A.DXF");
+  EXPECT_EQ(OutputPathIn(L"C:\\", L"A.DXF"), L"C:\\A.DXF");
+  const struct {
+    std::wstring folder, name;
+    std::uint32_t number;
+  } refused[] = {
+      {L"C:\\DATA", L"A\\..\\B.DXF", kErrorInvalidName},
+      {L"C:\\DATA", L"A\\..\\..\\ESCAPED.DXF", kErrorInvalidName},
+      {L"C:\\DATA", std::wstring(L"A.DXF\0(修正).DXF", 15), kErrorInvalidName},
+      {L"C:\\DATA", L"A:stream.DXF", kErrorInvalidName},
+      {L"C:\\DATA", std::wstring(256, L'x'), kErrorInvalidName},
+      {L"C:\\" + std::wstring(kMaxPathLength - 3 - 6 + 1, L'd'), L"A.DXF", kErrorFilenameTooLong},
+  };
+  for (const auto& row : refused) {
+    SCOPED_TRACE(testing::PrintToString(row.name));
+    try {
+      OutputPathIn(row.folder, row.name);
+      ADD_FAILURE() << "taken";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.Number(), row.number);
+    }
+  }
+  // The longest path that is taken.
+  EXPECT_EQ(OutputPathIn(L"C:\\" + std::wstring(kMaxPathLength - 3 - 6, L'd'), L"A.DXF").size(), kMaxPathLength);
+}
+
+// Case folded one UTF-16 unit at a time, as NTFS's upcase table does: what compares equal there
+// is one file.
+TEST(Paths, SamePathFoldsCaseAsNtfs) {
+  const struct {
+    std::wstring a, b;
+    bool same;
+  } rows[] = {
+      {L"C:\\D\\a.dxf", L"c:/d/A.DXF", true},
+      {L"é", L"É", true},                       // Latin-1
+      {L"ÿ", L"Ÿ", true},                       // U+00FF and U+0178, outside Latin-1
+      {L"ā", L"Ā", true}, {L"ž", L"Ž", true}, // Latin Extended-A, pairs
+      {L"ａ", L"Ａ", true}, {L"ｚ", L"Ｚ", true}, // full-width
+      {L"ω", L"Ω", true}, {L"ά", L"Ά", true}, {L"σ", L"Σ", true},  // Greek
+      {L"я", L"Я", true}, {L"ё", L"Ё", true}, {L"ґ", L"Ґ", true},  // Cyrillic
+      {L"ա", L"Ա", true},                                           // Armenian
+      {L"ⓐ", L"Ⓐ", true}, {L"ⅰ", L"Ⅰ", true},                     // circled letters, Roman numerals
+      {L"ᾳ", L"ᾼ", true},                                           // Greek with ypogegrammeni
+      {L"ǆ", L"Ǆ", true},                                           // digraphs
+      // Where the upper case lowers to another letter, the system's table keeps the letter.
+      {L"ς", L"Σ", false}, {L"ς", L"σ", false}, {L"ı", L"I", false}, {L"ſ", L"S", false},
+      {L"µ", L"Μ", false}, {L"ǅ", L"Ǆ", false},
+      {L"ß", L"SS", false}, {L"ß", L"ẞ", false},                    // no one-unit upper case
+      {L"ﬀ", L"FF", false},
+      {L"a", L"á", false}, {L"е", L"e", false},                     // Cyrillic е is not Latin e
+      {L"i", L"İ", false},
+      {L"(修正)", L"(修正)", true}, {L"ｱ", L"ア", false},            // no width folding
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(SamePath(row.a, row.b), row.same) << testing::PrintToString(row.a) << " " << testing::PrintToString(row.b);
+  }
+  // The table as a whole: upper case is its own upper case, and nothing maps out of the BMP.
+  for (std::uint32_t u = 0; u <= 0xFFFF; ++u) {
+    const wchar_t upper = UpcaseUnit(static_cast<wchar_t>(u));
+    ASSERT_LE(static_cast<std::uint32_t>(upper), 0xFFFFu);
+    if (upper != static_cast<wchar_t>(u)) {
+      EXPECT_EQ(UpcaseUnit(upper), upper) << std::hex << u;
+    }
+  }
+  EXPECT_EQ(UpcaseUnit(static_cast<wchar_t>(0xD800)), static_cast<wchar_t>(0xD800));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/failure.h"
+#include "core/paths.h"
 #include "settings/form1.h"
 #include "tests/support/form1_doubles.h"
 #include "tests/support/memory_machine.h"
@@ -81,6 +82,13 @@ TEST(ReadSettingsFile, OutcomeAndWhatWasApplied) {
   // What code page 932 makes of those bytes: other characters, but no failure.
   const std::wstring misread = MemoryMachine().FromCodePage932(utf8Suffix);
   ASSERT_NE(misread, L"(修正)");
+  std::string wide251;
+  for (int i = 0; i < 251; ++i) wide251 += "\x8F\x43";  // 修 in code page 932
+  // A folder of exactly the longest length the rules allow, in names of 200.
+  std::wstring limitFolder = L"C:";
+  while (limitFolder.size() + 201 < kMaxFolderLength) limitFolder += L"\\" + std::wstring(200, L'f');
+  limitFolder += L"\\" + std::wstring(kMaxFolderLength - limitFolder.size() - 1, L'g');
+  ASSERT_EQ(limitFolder.size(), kMaxFolderLength);
 
   struct Case {
     const char* what;
@@ -124,8 +132,37 @@ TEST(ReadSettingsFile, OutcomeAndWhatWasApplied) {
        L""},
       {"a suffix longer than 16 is taken whole", file(Record("0,0,1,0,1", "_abcdefghijklmnopqrst", "C:\\OUT")),
        applied, {{0, 0, 1, 0, 1}, L"_abcdefghijklmnopqrst", L"C:\\OUT"}, L""},
-      {"a NUL in the suffix", file(Record("0,0,1,0,1", std::string("a\0b", 3), "C:\\OUT")), applied,
-       {{0, 0, 1, 0, 1}, std::wstring(L"a\0b", 3), L"C:\\OUT"}, L""},
+      // A suffix the window refuses breaks the file: not applied, the folder after it is.
+      {"a NUL in the suffix", file(Record("0,0,1,0,1", std::string("a\0b", 3), "C:\\OUT")), firstRun,
+       {{0, 0, 1, 0, 1}, L"(修正)", L"C:\\OUT"}, L""},
+      {"a backslash in the suffix", file(Record("0,0,1,0,1", "\\..\\B", "C:\\OUT")), firstRun,
+       {{0, 0, 1, 0, 1}, L"(修正)", L"C:\\OUT"}, L""},
+      {"a suffix of 251 is taken", file(Record("0,0,1,0,1", std::string(251, 's'), "C:\\OUT")), applied,
+       {{0, 0, 1, 0, 1}, std::wstring(251, L's'), L"C:\\OUT"}, L""},
+      {"a suffix of 251 double-byte characters is taken", file(Record("0,0,1,0,1", wide251, "C:\\OUT")), applied,
+       {{0, 0, 1, 0, 1}, std::wstring(251, L'\u4FEE'), L"C:\\OUT"}, L""},
+      {"a suffix of 252 breaks the file", file(Record("0,0,1,0,1", std::string(252, 's'), "C:\\OUT")), firstRun,
+       {{0, 0, 1, 0, 1}, L"(修正)", L"C:\\OUT"}, L""},
+      {"a relative folder, present, is unusable",
+       [](M m) {
+         m.AddFolder(L"C:\\MORVEN\\OUT");
+         m.AddFile(kIni, Record("0,0,1,0,1", "_s", "OUT"));
+       },
+       unusable, {{0, 0, 1, 0, 1}, L"_s", L"C:\\MORVEN"}, L"OUT"},
+      {"a folder relative to a drive is unusable", file(Record("0,0,1,0,1", "_s", "C:OUT")), unusable,
+       {{0, 0, 1, 0, 1}, L"_s", L"C:\\MORVEN"}, L"C:OUT"},
+      {"a folder at the length limit",
+       [&](M m) {
+         m.AddFolder(limitFolder);
+         m.AddFile(kIni, Record("0,0,1,0,1", "_s", std::string(limitFolder.begin(), limitFolder.end())));
+       },
+       applied, {{0, 0, 1, 0, 1}, L"_s", limitFolder}, L""},
+      {"a folder one past the length limit, present, breaks the file",
+       [&](M m) {
+         m.AddFolder(limitFolder + L"a");
+         m.AddFile(kIni, Record("0,0,1,0,1", "_s", std::string(limitFolder.begin(), limitFolder.end()) + "a"));
+       },
+       firstRun, {{0, 0, 1, 0, 1}, L"_s", L"C:\\MORVEN"}, L""},
       {"a folder with a comma",
        [&](M m) {
          m.AddFolder(L"C:\\A,B");
@@ -149,9 +186,10 @@ TEST(ReadSettingsFile, OutcomeAndWhatWasApplied) {
        {{0, 0, 1, 0, 1}, L"_s", L"C:\\MORVEN"}, longFolder},
       {"an empty folder", file(Record("0,0,1,0,1", "_s", "")), unusable, {{0, 0, 1, 0, 1}, L"_s", L"C:\\MORVEN"},
        L""},
-      // The quote runs to the end of the file and takes the line end with it.
-      {"an unclosed quote", file("[MORVEN]\r\n2,0,0,1,0,1,\"_s\",\"C:\\OUT\r\n"), unusable,
-       {{0, 0, 1, 0, 1}, L"_s", L"C:\\MORVEN"}, L"C:\\OUT\r\n"},
+      // The quote runs to the end of the file and takes the line end with it: a control character
+      // in the folder breaks the file.
+      {"an unclosed quote", file("[MORVEN]\r\n2,0,0,1,0,1,\"_s\",\"C:\\OUT\r\n"), firstRun,
+       {{0, 0, 1, 0, 1}, L"_s", L"C:\\MORVEN"}, L""},
       {"UTF-8 behind a byte-order mark",
        [&](M m) {
          m.AddFolder(L"C:\\Users\\José\\out");

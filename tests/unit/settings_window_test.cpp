@@ -205,12 +205,20 @@ TEST(SettingsWindowSuffix, TheTwelveCharactersAndControlCharactersAreRefused) {
   }
   for (wchar_t c : {L'\0', L'\x01', L'\t', L'\n', L'\r', L'\x1B', L'\x1F'}) refused.push_back(L"ab" + std::wstring(1, c));
   refused.push_back(L"a.b:c|d");  // several: the message once
+  // Longer than any name it could go into: the batch would refuse it.
+  refused.push_back(std::wstring(Form1::kMaxSuffixLength + 1, L'z'));
+  // Every suffix of the hostile settings files that the batch refuses.
+  for (const std::wstring& hostile : {std::wstring(L"\\..\\B"), std::wstring(L"\\..\\..\\ESCAPED"),
+                                      std::wstring(L".DXF\0", 5), std::wstring(L"(\0)", 3), std::wstring(L":stream")}) {
+    refused.push_back(hostile);
+  }
 
   const std::vector<std::wstring> accepted = {
       L"",          L"(修正)",     L"_v2 -x",  L"\x7F",
       // Full-width look-alikes of the twelve, and the yen sign.
       L"＼", L"／", L"：", L"；", L"．", L"，", L"＊", L"？", L"＂", L"＜", L"＞", L"｜", L"。", L"¥",
-      std::wstring(16, L'x'), std::wstring(40, L'y'),  // no length check at closing
+      // Past the typing limit only the names' limit counts.
+      std::wstring(16, L'x'), std::wstring(40, L'y'), std::wstring(Form1::kMaxSuffixLength, L'y'),
   };
   for (bool isRefused : {true, false}) {
     for (const std::wstring& suffix : isRefused ? refused : accepted) {

@@ -60,6 +60,8 @@ TEST(SourceCheck, Answers) {
     return [=](M m) { m.AddFile(path, bytes, attributes); };
   };
   const std::string item6 = "Created using Rokkaku-Daioh";
+  std::string oneItem(1 << 20, '\0');
+  for (std::size_t i = 0; i < oneItem.size(); ++i) oneItem[i] = static_cast<char>("\x01\x80\xff\x1a "[i % 5]);
   const auto items56 = [&](const std::string& five, const std::string& six) {
     return file(L"C:\\DATA\\A.DXF", kHeader + five + "\r\n" + six + "\r\n" + kBody);
   };
@@ -124,6 +126,15 @@ TEST(SourceCheck, Answers) {
       {"binary junk",
        file(L"C:\\DATA\\JUNK.DXF", "\x01\xff\r\n\0\0,\x1a\n\x80\"\r\n\x7f\x81\r\n,,,\x9f\r\n"s),
        L"C:\\DATA\\JUNK.DXF", SourceKind::NotFromModeller, L"JUNK.DXF", L"C:\\DATA\\JUNK.DXF"},
+      // Too short to hold the comment group: an answer, not a read past the end.
+      {"five items, the fifth 999", file(L"C:\\DATA\\FIVE.DXF", "0\r\nSECTION\r\n2\r\nHEADER\r\n999\r\n"),
+       L"C:\\DATA\\FIVE.DXF", SourceKind::NotFromModeller, L"FIVE.DXF", L"C:\\DATA\\FIVE.DXF"},
+      {"five items, the last behind a comma", file(L"C:\\DATA\\FIVE.DXF", "0,SECTION,2,HEADER,999,"),
+       L"C:\\DATA\\FIVE.DXF", SourceKind::NotFromModeller, L"FIVE.DXF", L"C:\\DATA\\FIVE.DXF"},
+      {"empty", file(L"C:\\DATA\\EMPTY.DXF", ""), L"C:\\DATA\\EMPTY.DXF", SourceKind::NotFromModeller,
+       L"EMPTY.DXF", L"C:\\DATA\\EMPTY.DXF"},
+      {"a megabyte without a delimiter", file(L"C:\\DATA\\ONE.DXF", oneItem), L"C:\\DATA\\ONE.DXF",
+       SourceKind::NotFromModeller, L"ONE.DXF", L"C:\\DATA\\ONE.DXF"},
   };
   for (const Case& c : cases) {
     test::MemoryMachine m;
@@ -146,14 +157,8 @@ TEST_F(SourceCheckTest, ReadsTheFoundNameInTheGivenFolder) {
 }
 
 TEST_F(SourceCheckTest, FailuresReachTheCaller) {
-  machine.AddFile(L"C:\\DATA\\FIVE.DXF", "0\r\nSECTION\r\n2\r\nHEADER\r\n999\r\n");
   machine.AddFile(L"C:\\DATA\\LOCKED.DXF", kModellerFile);
   machine.Lock(L"C:\\DATA\\LOCKED.DXF");
-  // One item: no delimiter in a megabyte of junk.
-  std::string junk(1 << 20, '\0');
-  for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>("\x01\x80\xff\x1a "[i % 5]);
-  machine.AddFile(L"C:\\DATA\\ONEITEM.DXF", junk);
-  machine.AddFile(L"C:\\DATA\\EMPTY.DXF", "");
 
   const struct {
     const wchar_t* dropped;
@@ -161,14 +166,29 @@ TEST_F(SourceCheckTest, FailuresReachTheCaller) {
   } cases[] = {
       {L"C:\\DATA\\MISSING.DXF", kErrorFileNotFound},
       {L"C:\\NOWHERE\\A.DXF", kErrorPathNotFound},
-      {L"C:\\DATA\\FIVE.DXF", kErrorHandleEof},
-      {L"C:\\DATA\\ONEITEM.DXF", kErrorHandleEof},
-      {L"C:\\DATA\\EMPTY.DXF", kErrorHandleEof},
       {L"C:\\DATA\\LOCKED.DXF", kErrorSharingViolation},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FailureNumber([&] { SourceCheck(machine, c.dropped, L"C:\\DATA"); }), c.number)
         << Narrow(c.dropped);
+  }
+}
+
+// A read error is no short file, also where the file would end: the first read, or for five items
+// the read that would find the end.
+TEST(SourceCheckReadError, IsAFailureWhereverItComes) {
+  constexpr std::uint32_t kCrc = 23;
+  const struct {
+    std::string content;
+    std::uint64_t failingRead;
+  } cases[] = {{kModellerFile, 1}, {"", 1}, {"0\r\nSECTION\r\n2\r\nHEADER\r\n999\r\n", 1},
+               {"0\r\nSECTION\r\n2\r\nHEADER\r\n999\r\n", 2}};
+  for (const auto& c : cases) {
+    test::MemoryMachine m;
+    m.AddFile(L"C:\\DATA\\A.DXF", c.content);
+    m.FailOperation(test::Operation::Read, c.failingRead, kCrc);
+    EXPECT_EQ(FailureNumber([&] { SourceCheck(m, L"C:\\DATA\\A.DXF", L"C:\\DATA"); }), kCrc)
+        << testing::PrintToString(c.content) << " read " << c.failingRead;
   }
 }
 

@@ -149,6 +149,59 @@ TEST(StartUp, StateAtTheEndForEveryPath) {
   }
 }
 
+// A suffix or folder that breaks the name rules breaks the file: the welcome, the paths ignored,
+// the bad value at its default and the rest applied, and OK writes a file that the next start takes.
+TEST(StartUp, HostileSettingsFileIsABrokenOne) {
+  const auto record = [](const std::string& suffix, const std::string& folder) {
+    return "[MORVEN]\r\n2,0,1,0,1,0,\"" + suffix + "\",\"" + folder + "\"\r\n";
+  };
+  const std::string huge(100 << 20, 'x');
+  struct Case {
+    const char* what;
+    std::string file;
+    std::wstring suffix;  // what T2 then holds
+    std::wstring folder;  // and Dir1
+  };
+  const std::wstring start = L"C:\\MORVEN";
+  const Case cases[] = {
+      {"a suffix up to the neighbour", record("\\..\\B", "D:\\OUT"), L"(修正)", L"D:\\OUT"},
+      {"a suffix up to the source", record("\\..\\A", "D:\\OUT"), L"(修正)", L"D:\\OUT"},
+      {"a suffix two folders up", record("\\..\\..\\ESCAPED", "D:\\OUT"), L"(修正)", L"D:\\OUT"},
+      {"a suffix .DXF and a NUL", record(std::string(".DXF\0", 5), "D:\\OUT"), L"(修正)", L"D:\\OUT"},
+      {"a suffix with a NUL inside", record(std::string("(\0)", 3), "D:\\OUT"), L"(修正)", L"D:\\OUT"},
+      {"a suffix naming a stream", record(":stream", "D:\\OUT"), L"(修正)", L"D:\\OUT"},
+      {"a suffix of 252 characters", record(std::string(252, 'x'), "D:\\OUT"), L"(修正)", L"D:\\OUT"},
+      {"a suffix of 100 MB", record(huge, "D:\\OUT"), L"(修正)", L"D:\\OUT"},
+      {"a folder over the path limit", record("_x", "C:\\" + std::string(1000000, 'd')), L"_x", start},
+      {"a folder with ..", record("_x", "D:\\OUT\\..\\..\\OUT"), L"_x", start},
+      {"a folder naming a stream", record("_x", "D:\\OUT:stream"), L"_x", start},
+      {"a folder with a control character", record("_x", "D:\\OUT\x01"), L"_x", start},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Process r;
+    r.machine.AddFile(kIni, c.file);
+    r.machine.SetCommandLine(Paths(2));
+    r.system.Answer(forms::kIdOk);
+    ASSERT_TRUE(r.Start());
+    ASSERT_EQ(r.system.Messages().size(), 1u);
+    EXPECT_EQ(r.system.Messages()[0].text, kWelcome);
+    EXPECT_EQ(r.form->DroppedCount, 0);
+    EXPECT_EQ(r.Outputs(), 0);
+    EXPECT_FALSE(r.form->Com1[1].Enabled());
+    EXPECT_EQ(r.form->T2.Text(), c.suffix);
+    EXPECT_EQ(r.form->Dir1.Path(), c.folder);
+    EXPECT_EQ(r.form->Chk1[1].Value(), 1) << "the options before the bad value are applied";
+
+    EXPECT_THROW(r.form->Com1_Click(0), ProcessTerminated);
+    r.machine.SetCommandLine(L"");
+    ASSERT_TRUE(r.Start());
+    EXPECT_EQ(r.system.Messages().size(), 1u) << "the saved file is taken without a message";
+    EXPECT_EQ(r.form->T2.Text(), c.suffix);
+    EXPECT_EQ(r.form->Dir1.Path(), c.folder);
+  }
+}
+
 TEST(StartUp, AFolderUnusableRunCarriesOnPastAFailingStep) {
   Process r;
   r.machine.AddFile(kIni, Settings("D:\\GONE"));
@@ -160,14 +213,18 @@ TEST(StartUp, AFolderUnusableRunCarriesOnPastAFailingStep) {
   EXPECT_EQ(r.form->T2.Text(), L"_x");
 }
 
-// The drive sync takes a drive only from a path that begins with one.
-TEST(StartUp, AFolderWithoutADriveLetterLeavesTheDriveList) {
+// A relative folder would follow the current folder: it is one that can't be used, even where it
+// exists, and the drive list stays where it is.
+TEST(StartUp, ARelativeFolderIsUnusable) {
   Process r;
   r.machine.AddFolder(L"C:\\MORVEN\\REL");
   r.machine.AddFile(kIni, Settings("REL"));
+  r.system.Answer(forms::kIdOk);
   EXPECT_TRUE(r.Start());
-  EXPECT_TRUE(r.system.Messages().empty());
+  ASSERT_EQ(r.system.Messages().size(), 1u);
+  EXPECT_EQ(r.system.Messages()[0].text, L"下記のフォルダは現在使用できません。\r\n出力先を再設定してください。\r\n\r\nREL");
   EXPECT_EQ(r.form->Drv1.Drive(), L"c:");
+  EXPECT_FALSE(r.form->Com1[1].Enabled());
 }
 
 TEST(StartUp, CentresByHalvingEachSizeAlone) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/paths.h"
 #include "platform/win32/win32_services.h"
 #include "tests/win32/win32_test_support.h"
 
@@ -362,6 +363,24 @@ TEST_F(FileServices, JapanesePathsWorkThroughout) {
   EXPECT_EQ(Entries(At(L"六角")), std::vector<std::wstring>{L"モデル(修正).dxf"});
 }
 
+// The case folding by which the driver finds one output under two spellings is the system's own,
+// unit for unit.
+TEST(UpcaseTable, IsTheSystems) {
+  using Upcase = WCHAR(NTAPI*)(WCHAR);
+  const auto system = reinterpret_cast<Upcase>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlUpcaseUnicodeChar")));
+  ASSERT_NE(system, nullptr);
+  int differ = 0;
+  for (unsigned u = 0; u <= 0xFFFF; ++u) {
+    const wchar_t c = static_cast<wchar_t>(u);
+    if (UpcaseUnit(c) != static_cast<wchar_t>(system(c)) && ++differ <= 10) {
+      ADD_FAILURE() << std::hex << "U+" << u << ": " << static_cast<unsigned>(UpcaseUnit(c)) << " against the system's "
+                    << static_cast<unsigned>(system(c));
+    }
+  }
+  EXPECT_EQ(differ, 0);
+}
+
 TEST(LongPathForm, PrefixesOnlyPathsTooLongForPlainCalls) {
   const std::wstring name(300, L'x');
   const std::pair<std::wstring, std::wstring> cases[] = {
@@ -373,6 +392,17 @@ TEST(LongPathForm, PrefixesOnlyPathsTooLongForPlainCalls) {
       {L"\\\\?\\C:\\" + name, L"\\\\?\\C:\\" + name},
   };
   for (const auto& [path, expected] : cases) EXPECT_EQ(LongPathForm(path), expected);
+  // Past the system's 32,767 units a path would wrap: refused, also when its full form is longer.
+  for (const std::wstring& path : {L"C:\\" + std::wstring(1000000, L'd'), L"\\\\?\\C:\\" + std::wstring(32764, L'd'),
+                                   L"C:\\" + std::wstring(32762, L'd')}) {
+    try {
+      LongPathForm(path);
+      ADD_FAILURE() << path.size() << " units taken";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.Number(), kErrorFilenameTooLong);
+    }
+  }
+  EXPECT_EQ(LongPathForm(L"\\\\?\\C:\\" + std::wstring(32760, L'd')).size(), 32767u);
 }
 
 TEST_F(FileServices, PathsLongerThanMaxPathWork) {
