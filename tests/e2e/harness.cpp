@@ -248,10 +248,15 @@ Child::Child(const std::wstring& program, const std::wstring& arguments, const s
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                      CREATE_UNICODE_ENVIRONMENT, environment.data(), folder.c_str(), &startup,
-                      &info)) {
-    Fail(L"starting", commandLine);
+  // Wine now and then refuses a start that comes while another process is starting, with
+  // ERROR_INTERNAL_ERROR; a moment later the same start goes through.
+  for (int attempt = 0;; ++attempt) {
+    if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                       environment.data(), folder.c_str(), &startup, &info)) {
+      break;
+    }
+    if (GetLastError() != ERROR_INTERNAL_ERROR || attempt >= 4) Fail(L"starting", commandLine);
+    Sleep(20);
   }
   CloseHandle(info.hThread);
   process_ = info.hProcess;
