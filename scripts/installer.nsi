@@ -44,6 +44,7 @@ VIFileVersion "${VERSION}.0"
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_NODESC
 
+!define MUI_WELCOMEPAGE_TEXT "MORVEN ${VERSION} を次のフォルダにインストールします。管理者の権限は要りません。$\r$\n$\r$\n$INSTDIR$\r$\n$\r$\n前のバージョンの設定 (MORVEN.INI) はそのまま使えます。MORVEN を実行中のときは、終了してから「次へ」をクリックしてください。"
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES

@@ -178,22 +178,22 @@ close_morven() {
 # Started without files, MORVEN shows its settings window and stays until it is closed.
 wine "$win_programs\\morven.exe" </dev/null >>"$work/wine.log" 2>&1 &
 sleep 3
-printf 'the installed program' >"$work/before.txt"
-before=$(sha256sum <"$programs/morven.exe")
+# Without the manual, an install that wrote anything would show.
+rm "$programs/MORVEN.TXT"
 started=$(date +%s)
 run "$setup" /S
 code=$?
 waited=$(( $(date +%s) - started ))
 check "a silent install while MORVEN runs ends with 3 (it ended with $code)" test "$code" -eq 3
 check "it waited for MORVEN before giving up (${waited}s)" test "$waited" -ge 25
-check "it left morven.exe as it was" test "$(sha256sum <"$programs/morven.exe")" = "$before"
+check "it wrote nothing" test ! -e "$programs/MORVEN.TXT"
 # Closed while the installer waits: the install goes through.
 run "$setup" /S &
 installing=$!
 sleep 4
 close_morven
 wait "$installing"
-check "a silent install goes on once MORVEN is closed" test $? -eq 0
+check "a silent install goes on once MORVEN is closed" test $? -eq 0 -a -s "$programs/MORVEN.TXT"
 
 say "silent uninstall"
 printf 'my notes\r\n' >"$programs/notes.txt"
