@@ -2,7 +2,8 @@
 ; administrator rights: MORVEN keeps MORVEN.INI beside morven.exe, so it must live where the user
 ; can write. One installer carries both programs and installs the one that fits Windows.
 ; Defined by release.sh: VERSION, WIN64DIR and WIN32DIR (morven.exe and MORVEN.TXT of each),
-; OUTFILE, APPDIR (app/, for the icon), and SIGN_SCRIPT when the release is signed.
+; WIN64KB and WIN32KB (what each installs, in KiB), OUTFILE, APPDIR (app/, for the icon), and
+; SIGN_SCRIPT when the release is signed.
 Unicode true
 ManifestDPIAware true
 SetCompressor /SOLID lzma
@@ -131,6 +132,15 @@ Section "-Finish"
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
+
+; The program section holds both programs but installs one: the space it needs is that one's.
+Function .onInit
+  ${If} ${RunningX64}
+    SectionSetSize ${SecProgram} ${WIN64KB}
+  ${Else}
+    SectionSetSize ${SecProgram} ${WIN32KB}
+  ${EndIf}
+FunctionEnd
 
 Section "Uninstall"
   Call un.WaitForMorvenClosed

@@ -65,7 +65,10 @@ for arch in win64 win32; do
 done
 
 say "making the installer"
+kib() { echo $(( ($(stat -c %s "$1") + $(stat -c %s "$2") + 2047) / 1024 )); }
 nsis_defines=(-DVERSION="$version" -DWIN64DIR="$work/stage/win64/MORVEN" -DWIN32DIR="$work/stage/win32/MORVEN"
+              -DWIN64KB="$(kib "$work"/stage/win64/MORVEN/{morven.exe,MORVEN.TXT})"
+              -DWIN32KB="$(kib "$work"/stage/win32/MORVEN/{morven.exe,MORVEN.TXT})"
               -DOUTFILE="$here/dist/MORVEN-$version-setup.exe" -DAPPDIR="$here/app")
 [ -z "$signing" ] || nsis_defines+=(-DSIGN_SCRIPT="$here/scripts/sign.sh")
 makensis -V2 -INPUTCHARSET UTF8 "${nsis_defines[@]}" scripts/installer.nsi >"$work/nsis.log" 2>&1 ||
