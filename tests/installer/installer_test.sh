@@ -148,8 +148,9 @@ check "the entry's DisplayIcon" test "$(entry DisplayIcon)" = "$win_programs\\mo
 check "the entry's InstallLocation" test "$(entry InstallLocation)" = "$win_programs"
 check "the entry's UninstallString" test "$(entry UninstallString)" = "\"$win_programs\\uninstall.exe\""
 check "the entry's QuietUninstallString" test "$(entry QuietUninstallString)" = "\"$win_programs\\uninstall.exe\" /S"
-size=$(entry EstimatedSize)
-check "the entry's EstimatedSize is the folder's KiB" test $((size)) -ge 500 -a $((size)) -le 2000
+size=$(( $(entry EstimatedSize) ))
+folder=$(( ($(cat "$programs"/* | wc -c) + 1023) / 1024 ))
+check "the entry's EstimatedSize ($size) is the folder's KiB ($folder)" test $((size - folder)) -ge -3 -a $((size - folder)) -le 3
 
 say "Send To"
 settings "(fixed)" >"$programs/MORVEN.INI"
