@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test tier: the unit and fault tiers natively (also under the
 # sanitizers, with the fuzz targets), then the Win32 services
-# tier and the end-to-end tier under Wine, for 64-bit and 32-bit Windows, and the windows again at
-# 150 % scaling. Installs what is missing.
+# tier and the end-to-end tier under Wine, for 64-bit and 32-bit Windows, the windows again at
+# 150 % scaling, and the release with its installer. Installs what is missing.
 set -uo pipefail
 cd "$(dirname "$0")"
 # One run at a time per checkout: its builds and Wine prefixes under build/ are shared with
@@ -54,6 +54,10 @@ if [ -x build/win64/tests/win32_tests.exe ] && [ -x build/win64/tests/e2e_tests.
     --gtest_filter='*ProgressWindow*:*SettingsWindowTest.Layout*:*AboutWindow*'
   MORVEN_WINEPREFIX="$scaled" bash scripts/wine-prefix.sh stop
 fi
+
+# The release: scripts/release.sh twice the same and once signed, then the installer and the
+# zips under Wine in fresh prefixes of their own.
+step bash tests/installer/installer_test.sh
 
 echo "tiers: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

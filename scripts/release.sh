@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Makes a release of the commit checked out: both Windows programs built in release mode in fresh
+# build folders, then in dist/ a zip per architecture (a folder MORVEN/ with morven.exe and
+# MORVEN.TXT), one installer carrying both programs, and SHA256SUMS over the three. The same
+# commit gives the same bytes, wherever and whenever it is built: times come from the commit.
+# Signs the programs, the uninstaller and the installer when MORVEN_SIGN_PFX names a PKCS#12
+# file; its password is taken from MORVEN_SIGN_PASSWORD or from the file named by
+# MORVEN_SIGN_PASSWORD_FILE, never from the command line.
+#   scripts/release.sh
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$here"
+say() { printf 'release.sh: %s\n' "$*" >&2; }
+
+bash scripts/setup-debian.sh
+
+# Every time stamp that reaches a file is the last commit's; zip's DOS times are local times.
+export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}"
+export TZ=UTC LC_ALL=C.UTF-8
+umask 022
+if [ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]; then
+  say "the checkout has uncommitted changes: this release is not the commit's"
+fi
+
+mkdir -p build
+work=$(mktemp -d "$here/build/release-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+signing=""
+if [ -n "${MORVEN_SIGN_PFX:-}" ]; then
+  signing=1
+  export MORVEN_SIGN_PFX
+  # osslsigncode reads the password from a file of this run's own, readable by this user alone.
+  export MORVEN_SIGN_PASSFILE="$work/sign-password"
+  if [ -n "${MORVEN_SIGN_PASSWORD_FILE:-}" ]; then
+    (umask 077 && head -n 1 "$MORVEN_SIGN_PASSWORD_FILE" | tr -d '\r\n' >"$MORVEN_SIGN_PASSFILE")
+  else
+    (umask 077 && printf '%s' "${MORVEN_SIGN_PASSWORD:-}" >"$MORVEN_SIGN_PASSFILE")
+  fi
+fi
+sign() { [ -z "$signing" ] || bash "$here/scripts/sign.sh" "$1"; }
+
+declare -A toolchain=([win64]=x86_64 [win32]=i686)
+for arch in win64 win32; do
+  say "building $arch"
+  cmake -S . -B "$work/$arch" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-${toolchain[$arch]}.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DMORVEN_WERROR=ON -DMORVEN_TESTS=OFF -DCMAKE_EXE_LINKER_FLAGS=-s \
+    >"$work/$arch.log" 2>&1 || { cat "$work/$arch.log" >&2; exit 1; }
+  cmake --build "$work/$arch" --target morven -j 8 >>"$work/$arch.log" 2>&1 ||
+    { cat "$work/$arch.log" >&2; exit 1; }
+  stage="$work/stage/$arch/MORVEN"
+  mkdir -p "$stage"
+  cp "$work/$arch/morven.exe" "$stage/morven.exe"
+  cp app/MORVEN.TXT "$stage/MORVEN.TXT"
+  sign "$stage/morven.exe"
+  touch -d "@$SOURCE_DATE_EPOCH" "$stage"/*
+done
+version=$(sed -n 's/^#define MORVEN_VERSION_TEXT "\(.*\)"$/\1/p' "$work/win64/generated/version.h")
+[ -n "$version" ] || { say "no version in the build's version.h"; exit 1; }
+
+rm -rf dist
+mkdir dist
+for arch in win64 win32; do
+  python3 scripts/release-zip.py "dist/MORVEN-$version-$arch.zip" "$work/stage/$arch" MORVEN/morven.exe MORVEN/MORVEN.TXT
+done
+
+say "making the installer"
+kib() { echo $(( ($(stat -c %s "$1") + $(stat -c %s "$2") + 2047) / 1024 )); }
+nsis_defines=(-DVERSION="$version" -DWIN64DIR="$work/stage/win64/MORVEN" -DWIN32DIR="$work/stage/win32/MORVEN"
+              -DWIN64KB="$(kib "$work"/stage/win64/MORVEN/{morven.exe,MORVEN.TXT})"
+              -DWIN32KB="$(kib "$work"/stage/win32/MORVEN/{morven.exe,MORVEN.TXT})"
+              -DOUTFILE="$here/dist/MORVEN-$version-setup.exe" -DAPPDIR="$here/app")
+[ -z "$signing" ] || nsis_defines+=(-DSIGN_SCRIPT="$here/scripts/sign.sh")
+makensis -V2 -INPUTCHARSET UTF8 "${nsis_defines[@]}" scripts/installer.nsi >"$work/nsis.log" 2>&1 ||
+  { cat "$work/nsis.log" >&2; exit 1; }
+
+(cd dist && sha256sum "MORVEN-$version-win64.zip" "MORVEN-$version-win32.zip" "MORVEN-$version-setup.exe" >SHA256SUMS)
+say "dist/ holds MORVEN $version:"
+sed 's/^/  /' dist/SHA256SUMS >&2

@@ -1,0 +1,239 @@
+#!/usr/bin/env bash
+# The release as a Windows user gets it: scripts/release.sh run here and, for reproducibility,
+# once more on a copy of the tree in another folder (the same bytes), once more signed with a
+# throw-away certificate; then, under Wine in fresh prefixes of its own (64-bit, and 32-bit for
+# the program the installer picks there): the silent install, the shortcuts and the uninstall
+# entry, a conversion started as Send To starts it, an install over the first one and one while
+# MORVEN runs, the silent uninstall, and the zips unpacked and run. test.sh runs it.
+set -uo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$here"
+work="$here/build/installer-test"
+rm -rf "$work"
+mkdir -p "$work"
+# Wine links the user's Desktop and Documents to $HOME: a home of its own keeps them here.
+export HOME="$work/home"
+mkdir -p "$HOME"
+export WINEDEBUG=-all LANG=C.UTF-8 LC_ALL=C.UTF-8
+# No menu entries on the host for the Start menu shortcuts.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+
+failures=0
+fail() { echo "installer test: FAILED: $*" >&2; failures=$((failures + 1)); }
+check() {  # check WHAT COMMAND...: fails WHAT unless the command succeeds
+  local what=$1
+  shift
+  "$@" || fail "$what"
+}
+same_file() { cmp -s "$1" "$2"; }
+say() { echo "installer test: $*"; }
+
+# --- The release, twice the same ----------------------------------------------------------------
+say "release"
+bash scripts/release.sh 2>"$work/release.log" || { cat "$work/release.log" >&2; fail "scripts/release.sh"; exit 1; }
+version=$(sed -n 's/^project(MORVEN VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+dist="$here/dist"
+setup="$dist/MORVEN-$version-setup.exe"
+for f in "MORVEN-$version-win64.zip" "MORVEN-$version-win32.zip" "MORVEN-$version-setup.exe" SHA256SUMS; do
+  check "dist/ holds $f" test -s "$dist/$f"
+done
+check "SHA256SUMS verifies the three files" bash -c "cd '$dist' && sha256sum --quiet -c SHA256SUMS && [ \$(wc -l <SHA256SUMS) -eq 3 ]"
+check "the installer is not signed without a certificate" \
+  bash -c "! osslsigncode extract-signature -in '$setup' -out '$work/none.sig' >/dev/null 2>&1"
+
+# The same commit in another folder, some seconds later, with fresh file times.
+say "release again, in another folder"
+copy="$work/copy/MORVEN source"
+mkdir -p "$copy"
+git ls-files -co --exclude-standard -z | grep -zv '^dist/' | tar -c --null -T - | tar -x -C "$copy"
+export SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+(cd "$copy" && bash scripts/release.sh 2>"$work/release-copy.log") || { cat "$work/release-copy.log" >&2; fail "release.sh in a copy"; }
+for f in "MORVEN-$version-win64.zip" "MORVEN-$version-win32.zip" "MORVEN-$version-setup.exe" SHA256SUMS; do
+  check "$f is the same in both builds" same_file "$dist/$f" "$copy/dist/$f"
+done
+
+# Signed with a throw-away self-signed certificate; the password only in the environment.
+say "release, signed"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=MORVEN test" -keyout "$work/key.pem" \
+  -out "$work/cert.pem" -addext extendedKeyUsage=codeSigning >/dev/null 2>&1
+openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" -out "$work/cert.pfx" -passout pass:throwaway-secret
+(cd "$copy" && MORVEN_SIGN_PFX="$work/cert.pfx" MORVEN_SIGN_PASSWORD=throwaway-secret \
+   bash scripts/release.sh 2>"$work/release-signed.log") || { cat "$work/release-signed.log" >&2; fail "signed release.sh"; }
+signed_verifies() { osslsigncode verify -CAfile "$work/cert.pem" -in "$1" >/dev/null 2>&1; }
+check "the signed installer verifies" signed_verifies "$copy/dist/MORVEN-$version-setup.exe"
+for arch in win64 win32; do
+  mkdir -p "$work/signed-$arch"
+  (cd "$work/signed-$arch" && unzip -q "$copy/dist/MORVEN-$version-$arch.zip")
+  check "the signed $arch morven.exe verifies" signed_verifies "$work/signed-$arch/MORVEN/morven.exe"
+done
+check "the signing password is nowhere in the signed release's log" bash -c "! grep -q throwaway-secret '$work/release-signed.log'"
+
+# --- Wine ---------------------------------------------------------------------------------------
+# A fresh prefix; the user's shell folders made real folders inside it.
+new_prefix() {
+  export WINEPREFIX=$1
+  rm -rf "$WINEPREFIX"
+  WINEARCH=${2:-win64} wineboot -i </dev/null >/dev/null 2>&1
+  # Wine's null driver: windows without a display.
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
+  wineserver -w
+  local user
+  user=$(ls "$WINEPREFIX/drive_c/users" | grep -vx Public | head -n 1)
+  users="$WINEPREFIX/drive_c/users/$user"
+  for link in "$users"/*; do
+    if [ -L "$link" ]; then rm "$link" && mkdir "$link"; fi
+  done
+  programs="$users/AppData/Local/Programs/MORVEN"
+  start_menu="$users/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/MORVEN"
+  send_to="$users/AppData/Roaming/Microsoft/Windows/SendTo/MORVEN.lnk"
+  desktop="$users/Desktop/MORVEN.lnk"
+  win_users="C:\\users\\$user"
+  win_programs="$win_users\\AppData\\Local\\Programs\\MORVEN"
+}
+run() { timeout 120 wine "$@" </dev/null >>"$work/wine.log" 2>&1; }
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\MORVEN'
+# The silent uninstaller runs a copy of itself from TMP and returns at once: wait for the entry
+# to go, its last step.
+uninstall_silently() {
+  run "$win_programs\\uninstall.exe" /S || return 1
+  for _ in $(seq 60); do
+    run reg query "$uninstall_key" || { sleep 1; return 0; }
+    sleep 1
+  done
+  return 1
+}
+
+# A file from the modeller and its cut, and settings for a run that ends without a box (no
+# report) and writes beside the source; the suffix in ASCII, readable in any code page.
+crlf() { printf '%s\r\n' "$@"; }
+crlf "  0" SECTION "  2" HEADER 999 "Created using Rokkaku-Daioh Ver4.0" "  9" '$ACADVER' "  1" AC1009 \
+  "  0" ENDSEC "  0" EOF >"$work/model.dxf"
+crlf "  0" SECTION "  2" HEADER "  9" '$ACADVER' "  1" AC1009 "  0" ENDSEC "  0" EOF >"$work/model-cut.dxf"
+settings() { printf '[MORVEN]\r\n2,1,1,0,0,0,"%s","C:\\windows"\r\n' "$1"; }
+
+# converts LINUX_FOLDER WINDOWS_FOLDER MORVEN.EXE: a modeller file there, given to the program
+# as the shell gives it, gives its cut beside it.
+converts() {
+  rm -f "$1"/MODEL*.DXF
+  cp "$work/model.dxf" "$1/MODEL.DXF"
+  run "$3" "$2\\MODEL.DXF" || { echo "  $3 ended with an error" >&2; return 1; }
+  cmp -s "$work/model-cut.dxf" "$1/MODEL(fixed).DXF"
+}
+
+lnk_target() { python3 tests/installer/lnk_target.py "$1" | cut -f1; }
+
+say "silent install (64-bit Windows)"
+new_prefix "$work/prefix64"
+check "the silent install ends with 0" run "$setup" /S
+mkdir -p "$work/zip64" "$work/zip32"
+(cd "$work/zip64" && unzip -q "$dist/MORVEN-$version-win64.zip")
+(cd "$work/zip32" && unzip -q "$dist/MORVEN-$version-win32.zip")
+check "the 64-bit morven.exe is installed" same_file "$work/zip64/MORVEN/morven.exe" "$programs/morven.exe"
+check "MORVEN.TXT is installed as it is" same_file app/MORVEN.TXT "$programs/MORVEN.TXT"
+check "uninstall.exe is installed" test -s "$programs/uninstall.exe"
+check "the program folder holds nothing else" \
+  test "$(ls "$programs" | sort | tr '\n' ' ')" = "MORVEN.TXT morven.exe uninstall.exe "
+check "Start menu MORVEN.lnk starts morven.exe" \
+  test "$(lnk_target "$start_menu/MORVEN.lnk")" = "$win_programs\\morven.exe"
+check "Start menu MORVEN マニュアル.lnk opens MORVEN.TXT" \
+  test "$(lnk_target "$start_menu/MORVEN マニュアル.lnk")" = "$win_programs\\MORVEN.TXT"
+check "Send To MORVEN.lnk starts morven.exe" test "$(lnk_target "$send_to")" = "$win_programs\\morven.exe"
+check "the desktop MORVEN.lnk starts morven.exe" test "$(lnk_target "$desktop")" = "$win_programs\\morven.exe"
+wine reg query "$uninstall_key" </dev/null 2>/dev/null | tr -d '\r' >"$work/entry.txt"
+entry() { sed -n "s/^ *$1 *REG_[A-Z]* *//p" "$work/entry.txt"; }
+check "the entry's DisplayName" test "$(entry DisplayName)" = MORVEN
+check "the entry's DisplayVersion" test "$(entry DisplayVersion)" = "$version"
+check "the entry's Publisher" test -n "$(entry Publisher)"
+check "the entry's DisplayIcon" test "$(entry DisplayIcon)" = "$win_programs\\morven.exe,0"
+check "the entry's InstallLocation" test "$(entry InstallLocation)" = "$win_programs"
+check "the entry's UninstallString" test "$(entry UninstallString)" = "\"$win_programs\\uninstall.exe\""
+check "the entry's QuietUninstallString" test "$(entry QuietUninstallString)" = "\"$win_programs\\uninstall.exe\" /S"
+size=$(( $(entry EstimatedSize) ))
+folder=$(( ($(cat "$programs"/* | wc -c) + 1023) / 1024 ))
+check "the entry's EstimatedSize ($size) is the folder's KiB ($folder)" test $((size - folder)) -ge -3 -a $((size - folder)) -le 3
+
+say "Send To"
+settings "(fixed)" >"$programs/MORVEN.INI"
+check "Send To MORVEN converts a modeller file" converts "$users/Documents" "$win_users\\Documents" \
+  "$(lnk_target "$send_to")"
+
+say "install over the first"
+settings "(changed)" >"$work/changed.ini"
+cp "$work/changed.ini" "$programs/MORVEN.INI"
+printf 'not the program' >"$programs/morven.exe"
+check "the second install ends with 0" run "$setup" /S
+check "the second install keeps a changed MORVEN.INI" same_file "$work/changed.ini" "$programs/MORVEN.INI"
+check "the second install renews morven.exe" same_file "$work/zip64/MORVEN/morven.exe" "$programs/morven.exe"
+settings "(fixed)" >"$programs/MORVEN.INI"
+
+say "install while MORVEN runs"
+# Wine's taskkill finds no process: end the morven.exe of this prefix by its Unix process.
+close_morven() {
+  local pid
+  for pid in $(ps -eo pid=,args= | awk '$2 ~ /\\morven\.exe$/ {print $1}'); do
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+      kill "$pid"
+    fi
+  done
+}
+# Started without files, MORVEN shows its settings window and stays until it is closed.
+wine "$win_programs\\morven.exe" </dev/null >>"$work/wine.log" 2>&1 &
+sleep 3
+# Without the manual, an install that wrote anything would show.
+rm "$programs/MORVEN.TXT"
+started=$(date +%s)
+run "$setup" /S
+code=$?
+waited=$(( $(date +%s) - started ))
+check "a silent install while MORVEN runs ends with 3 (it ended with $code)" test "$code" -eq 3
+check "it waited for MORVEN before giving up (${waited}s)" test "$waited" -ge 25
+check "it wrote nothing" test ! -e "$programs/MORVEN.TXT"
+# Closed while the installer waits: the install goes through.
+run "$setup" /S &
+installing=$!
+sleep 4
+close_morven
+wait "$installing"
+check "a silent install goes on once MORVEN is closed" test $? -eq 0 -a -s "$programs/MORVEN.TXT"
+
+say "silent uninstall"
+printf 'my notes\r\n' >"$programs/notes.txt"
+check "the silent uninstall ends" uninstall_silently
+check "the user's file stays, and with it the folder" test "$(ls "$programs")" = notes.txt
+check "the Start menu folder is gone" test ! -e "$start_menu"
+check "the Send To entry is gone" test ! -e "$send_to"
+check "the desktop shortcut is gone" test ! -e "$desktop"
+check "the uninstall entry is gone" bash -c "! wine reg query '$uninstall_key' </dev/null >/dev/null 2>&1"
+
+say "the zips, unpacked"
+for arch in 64 32; do
+  cp -r "$work/zip$arch/MORVEN" "$WINEPREFIX/drive_c/MORVEN$arch"
+  settings "(fixed)" >"$WINEPREFIX/drive_c/MORVEN$arch/MORVEN.INI"
+  mkdir -p "$WINEPREFIX/drive_c/models$arch"
+  check "the win$arch zip's morven.exe converts a modeller file" \
+    converts "$WINEPREFIX/drive_c/models$arch" "C:\\models$arch" "C:\\MORVEN$arch\\morven.exe"
+done
+
+say "the signed installer's uninstaller"
+check "the signed installer installs" run "$copy/dist/MORVEN-$version-setup.exe" /S
+check "the installed uninstall.exe is signed and verifies" signed_verifies "$programs/uninstall.exe"
+check "the signed morven.exe is installed" same_file "$work/signed-win64/MORVEN/morven.exe" "$programs/morven.exe"
+check "the signed uninstaller uninstalls" uninstall_silently
+wineserver -k
+
+say "silent install (32-bit Windows)"
+new_prefix "$work/prefix32" win32
+check "the silent install on 32-bit Windows ends with 0" run "$setup" /S
+check "the 32-bit morven.exe is installed on 32-bit Windows" same_file "$work/zip32/MORVEN/morven.exe" "$programs/morven.exe"
+settings "(fixed)" >"$programs/MORVEN.INI"
+check "Send To MORVEN converts on 32-bit Windows" converts "$users/Documents" "$win_users\\Documents" \
+  "$(lnk_target "$send_to")"
+wineserver -k
+
+if [ "$failures" -eq 0 ]; then
+  say "all passed"
+  rm -rf "$work"
+else
+  say "$failures failed; Wine's output: $work/wine.log"
+fi
+[ "$failures" -eq 0 ]
