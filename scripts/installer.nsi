@@ -148,6 +148,8 @@ Section "Uninstall"
   Delete "$INSTDIR\morven.exe"
   Delete "$INSTDIR\MORVEN.TXT"
   Delete "$INSTDIR\MORVEN.INI"
+  ; What a save killed half way left beside the settings: named by MORVEN, no user's file.
+  Delete "$INSTDIR\~morven*.MORVEN.INI.tmp"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
 

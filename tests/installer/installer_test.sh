@@ -198,6 +198,8 @@ check "a silent install goes on once MORVEN is closed" test $? -eq 0 -a -s "$pro
 
 say "silent uninstall"
 printf 'my notes\r\n' >"$programs/notes.txt"
+# What a settings save killed half way leaves beside MORVEN.INI.
+printf '[MORVEN]\r\n' >"$programs/~morven4242-0.MORVEN.INI.tmp"
 check "the silent uninstall ends" uninstall_silently
 check "the user's file stays, and with it the folder" test "$(ls "$programs")" = notes.txt
 check "the Start menu folder is gone" test ! -e "$start_menu"
