@@ -14,6 +14,7 @@
 #include <limits>
 #include <optional>
 
+#include "core/aligned_block.h"
 #include "core/failure.h"
 
 namespace morven::core {
@@ -36,8 +37,9 @@ constexpr std::uint64_t ZeroBytes(std::uint64_t word) {
 struct ItemReader::State {
   std::unique_ptr<ByteSource> source;
   std::wstring path;
-  // The data, the sentinel and room for a word read that starts at the sentinel.
-  std::unique_ptr<char[]> block{new char[kReadBlock + 8]()};
+  // The data, the sentinel and room for a word read that starts at the sentinel, zeroed by the
+  // constructor so that such a read never meets bytes nobody wrote.
+  AlignedBlock block{kReadBlock + 8};
   std::size_t pos = 0;  // next unconsumed byte of block
   std::size_t end = 0;  // bytes of block that hold file data
   std::uint64_t blockStart = 0;  // position in the file of block[0]
@@ -220,7 +222,7 @@ class Collect {
 struct ItemWriter::State {
   std::unique_ptr<ByteSink> sink;
   std::wstring path;
-  std::unique_ptr<char[]> block{new char[kWriteBlock]};
+  AlignedBlock block{kWriteBlock};
   std::size_t used = 0;
 
   void Flush() {
@@ -254,6 +256,7 @@ struct ItemWriter::State {
 };
 
 ItemReader::ItemReader(std::unique_ptr<ByteSource> source) : state_(std::make_unique<State>()) {
+  std::memset(state_->block.get(), 0, state_->block.size());
   state_->source = std::move(source);
 }
 
