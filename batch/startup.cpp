@@ -55,12 +55,13 @@ void Form1::Load() {
       break;
   }
 
-  // A folder that is not on a drive letter (a network path the folder list took) has no drive to
-  // show: the drive list stays where it is.
-  if (!DriveRoot(Dir1.Path()).empty()) Drv1.SetDrive(Dir1.Path().substr(0, 2));
-
   DroppedCount = CollectDroppedFiles(services_, System(), DroppedFiles);
   if (DroppedCount == 0) {
+    // The drive sync is for the window alone: a batch never shows the drive list, and the sync
+    // queries the drive's volume twice (its check and its label). A folder that is not on a
+    // drive letter (a network path the folder list took) has no drive to show: the drive list
+    // stays where it is.
+    if (!DriveRoot(Dir1.Path()).empty()) Drv1.SetDrive(Dir1.Path().substr(0, 2));
     PrepareSettingsWindow(false);
     SettingsChanged = 0;
     return;

@@ -338,6 +338,7 @@ struct MemoryMachine::Impl {
   std::vector<std::wstring> started;
   std::vector<std::wstring> shellOpened;
   int terminateCalls = 0;
+  int volumeQueries = 0;
   std::vector<double> randomSequence;
   std::size_t randomNext = 0;
   std::minstd_rand generator;
@@ -699,6 +700,7 @@ int MemoryMachine::MostOpenFiles() const { return impl_->openCount->peak; }
 const std::vector<std::wstring>& MemoryMachine::StartedPrograms() const { return impl_->started; }
 const std::vector<std::wstring>& MemoryMachine::ShellOpened() const { return impl_->shellOpened; }
 int MemoryMachine::TerminateCalls() const { return impl_->terminateCalls; }
+int MemoryMachine::VolumeQueries() const { return impl_->volumeQueries; }
 
 // ---- platform::Services ----
 
@@ -892,11 +894,13 @@ std::vector<std::wstring> MemoryMachine::Drives() {
 }
 
 std::wstring MemoryMachine::DriveLabel(const std::wstring& drive) {
+  ++impl_->volumeQueries;
   Drive* d = impl_->DriveFor(Impl::DriveLetter(drive));
   return d != nullptr && d->ready ? d->label : std::wstring();
 }
 
 void MemoryMachine::CheckDrive(const std::wstring& drive) {
+  ++impl_->volumeQueries;
   Drive* d = impl_->DriveFor(Impl::DriveLetter(drive));
   if (d == nullptr) throw Failure(kErrorInvalidDrive, L"select drive", drive);
   if (!d->ready) throw Failure(kErrorNotReady, L"select drive", drive);
