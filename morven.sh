@@ -130,6 +130,16 @@ say "pictures and Wine's messages: $run/"
 if setsid wineserver -p300 </dev/null >>"$log" 2>&1; then
   wine cmd /c exit </dev/null >>"$log" 2>&1 || true
 fi
+# Wine's desktop process ends a second after the last program that uses it, and starting it again
+# takes a third of a second: the watcher keeps it, in a process of its own, until five minutes
+# after the last run (each run writes the display's file).
+touch "$kept_display"
+holder="$here/build/wineprefix-run.holder"
+if ! kill -0 "$(cat "$holder" 2>/dev/null || echo none)" 2>/dev/null; then
+  setsid wine "$here/build/win64/scripts/runner/morven_watch.exe" --hold "Z:${kept_display//\//\\}" 300 \
+    </dev/null >>"$log" 2>&1 &
+  printf '%s\n' "$!" >"$holder"
+fi
 
 # The watcher starts the program and answers its boxes; pictures are taken here, on request.
 # bench/run.sh runs another program (one that shows a window and ends) the same way.
