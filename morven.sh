@@ -89,19 +89,22 @@ fi
 build_lock="$here/build/.build.lock"
 flock -n "$build_lock" true || say "waiting for another build of this checkout to end"
 [ -f "$here/build/win64/CMakeCache.txt" ] || say "building the program (once)"
-# When no file of the checkout is newer than both programs the build would find nothing to do,
-# which it takes half a second to find out.
+# When no file of the checkout is newer than the last build here the build would find nothing to
+# do, which it takes half a second to find out.
+built="$here/build/win64/.morven-sh-built"
 up_to_date() {
-  local exe="$here/build/win64/morven.exe" watch="$here/build/win64/scripts/runner/morven_watch.exe"
-  [ -f "$exe" ] && [ -f "$watch" ] && flock -n "$build_lock" true || return 1
-  [ "$watch" -ot "$exe" ] && exe=$watch
-  [ -z "$(cd "$here" && find . \( -path ./build -o -path ./.git \) -prune -o -type f -newer "$exe" -print -quit)" ]
+  [ -f "$built" ] && [ -f "$here/build/win64/morven.exe" ] && flock -n "$build_lock" true || return 1
+  [ -z "$(cd "$here" && find . \( -path ./build -o -path ./.git \) -prune -o -type f -newer "$built" -print -quit)" ]
 }
-if ! up_to_date && ! flock -o "$build_lock" bash -c 'cd "$1" && { [ -f build/win64/CMakeCache.txt ] || cmake --preset win64; } &&
+if up_to_date; then
+  :
+elif ! touch "$built.new" || ! flock -o "$build_lock" bash -c 'cd "$1" && { [ -f build/win64/CMakeCache.txt ] || cmake --preset win64; } &&
     cmake --build --preset win64 --target morven morven_watch' _ "$here" >"$run/build.log" 2>&1; then
   tail -n 30 "$run/build.log" >&2
   say "the build failed; see $run/build.log" >&2
   exit 1
+else
+  mv "$built.new" "$built"  # stamped before the build: a file changed while it ran is seen next time
 fi
 if [ -n "$making" ] && ! wait "$making"; then
   say "the Wine prefix could not be made; see $log" >&2

@@ -98,7 +98,8 @@ lone with
 lone without
 
 # The runner on a small file after its first run, against the same runner starting a program that
-# shows one window and ends: what morven.sh adds to any program, and what morven.exe needs more.
+# shows one window and ends, and against that program started by wine alone on the runner's
+# display and prefix: what morven.sh adds to any program, and what morven.exe needs more.
 tiny="$data/TINY.DXF"
 printf '  0\r\nSECTION\r\n  2\r\nHEADER\r\n999\r\nCreated using Rokkaku-Daioh\r\n  0\r\nEOF\r\n' >"$tiny"
 window_program=$(windows "$PWD/build/win64/bench/bench_window.exe")
@@ -106,20 +107,29 @@ runner() {  # morven|window: the time of one run of morven.sh
   local start end
   rm -f "$data/TINY(修正).DXF"
   start=$(now)
-  if [ "$1" = morven ]; then ./morven.sh "$tiny" >/dev/null; else MORVEN_RUN_PROGRAM=$window_program ./morven.sh >/dev/null; fi
+  case "$1" in
+    morven) ./morven.sh "$tiny" >/dev/null ;;
+    window) MORVEN_RUN_PROGRAM=$window_program ./morven.sh >/dev/null ;;
+    alone) WINEPREFIX="$PWD/build/wineprefix-run" DISPLAY=":$(cat build/wineprefix-run.display)" \
+             wine build/win64/bench/bench_window.exe </dev/null >/dev/null 2>&1 ;;
+  esac
   end=$(now)
   echo "$end - $start" | bc
 }
 dir=$(mktemp -d)
 runner morven >/dev/null  # its first run: the display and Wine's server start
 for ((round = 0; round < rounds; round++)); do
-  for which in $( ((round % 2)) && echo window morven || echo morven window); do runner "$which" >>"$dir/$which"; done
+  for which in $( ((round % 2)) && echo alone window morven || echo morven window alone); do
+    runner "$which" >>"$dir/$which"
+  done
 done
 rm -f "$tiny" "$data/TINY(修正).DXF"
 echo "morven.sh after its first run, $rounds paired runs:"
 printf '  %-40s %10s %10s %10s\n' "" min median max
 spread "./morven.sh TINY.DXF (the report box)" s <"$dir/morven"
 spread "./morven.sh with a one-window program" s <"$dir/window"
-paste "$dir/morven" "$dir/window" | awk '{ print $1 - $2 }' | spread "the first less the second" s
+spread "the one-window program by wine alone" s <"$dir/alone"
+paste "$dir/morven" "$dir/window" | awk '{ print $1 - $2 }' | spread "morven.sh: morven.exe less the other" s
+paste "$dir/window" "$dir/alone" | awk '{ print $1 - $2 }' | spread "the other: morven.sh less wine alone" "s  (goal <= 1)"
 rm -r "$dir"
 echo "$(load)"
