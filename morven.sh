@@ -37,23 +37,32 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # A Japanese Windows, as MORVEN's users have: code page 932, はい/いいえ.
 export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
 
-xvfb="" watch_pid=""
+# The display and Wine's server are kept for the next run and end by themselves five minutes
+# after the last: a fresh server spends about a second starting Wine's services before any
+# program runs, and most of a second shutting them down again.
+watch_pid="" ended=""
 finish() {
   [ -z "$watch_pid" ] || kill "$watch_pid" 2>/dev/null || true
-  wineserver -k >>"$log" 2>&1 || true
-  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+  # A run that did not end as it should leaves nothing of the program behind.
+  [ -n "$ended" ] || wineserver -k >>"$log" 2>&1 || true
   rm -f "$run/display"
 }
 trap finish EXIT
 
-# A display of its own: Xvfb picks a free number and writes it once it accepts connections.
-mkfifo "$run/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$run/display" >>"$log" 2>&1 &
-xvfb=$!
-read -r number <"$run/display" || true
-if [ -z "${number:-}" ] || ! xdpyinfo -display ":$number" >/dev/null 2>&1; then
-  say "the virtual display did not start; see $log" >&2
-  exit 1
+# A display of its own, kept from the last run while it answers: Xvfb picks a free number, writes
+# it once it accepts connections, and ends five minutes after its last client has gone.
+kept_display="$here/build/wineprefix-run.display"
+number=$(cat "$kept_display" 2>/dev/null || true)
+if [ -z "$number" ] || ! xdpyinfo -display ":$number" >/dev/null 2>&1; then
+  mkfifo "$run/display"
+  setsid Xvfb -displayfd 3 -terminate 300 -screen 0 1280x800x24 -nolisten tcp 3>"$run/display" \
+    </dev/null >>"$log" 2>&1 &
+  read -r number <"$run/display" || true
+  if [ -z "${number:-}" ] || ! xdpyinfo -display ":$number" >/dev/null 2>&1; then
+    say "the virtual display did not start; see $log" >&2
+    exit 1
+  fi
+  printf '%s\n' "$number" >"$kept_display"
 fi
 export DISPLAY=":$number"
 
@@ -63,6 +72,7 @@ stamp="$(cat "$here"/scripts/wine-{japanese-fonts,desktop}.reg | sha1sum | cut -
 if [ "$(cat "$WINEPREFIX/.morven-ready" 2>/dev/null)" != "$stamp" ]; then
   say "making the Wine prefix $WINEPREFIX (once)"
   (
+    wineserver -k || true
     rm -rf "$WINEPREFIX"
     wineboot -i
     wineserver -w
@@ -80,11 +90,22 @@ fi
 build_lock="$here/build/.build.lock"
 flock -n "$build_lock" true || say "waiting for another build of this checkout to end"
 [ -f "$here/build/win64/CMakeCache.txt" ] || say "building the program (once)"
-if ! flock -o "$build_lock" bash -c 'cd "$1" && { [ -f build/win64/CMakeCache.txt ] || cmake --preset win64; } &&
+# When no file of the checkout is newer than the last build here the build would find nothing to
+# do, which it takes half a second to find out.
+built="$here/build/win64/.morven-sh-built"
+up_to_date() {
+  [ -f "$built" ] && [ -f "$here/build/win64/morven.exe" ] && flock -n "$build_lock" true || return 1
+  [ -z "$(cd "$here" && find . \( -path ./build -o -path ./.git \) -prune -o -type f -newer "$built" -print -quit)" ]
+}
+if up_to_date; then
+  :
+elif ! touch "$built.new" || ! flock -o "$build_lock" bash -c 'cd "$1" && { [ -f build/win64/CMakeCache.txt ] || cmake --preset win64; } &&
     cmake --build --preset win64 --target morven morven_watch' _ "$here" >"$run/build.log" 2>&1; then
   tail -n 30 "$run/build.log" >&2
   say "the build failed; see $run/build.log" >&2
   exit 1
+else
+  mv "$built.new" "$built"  # stamped before the build: a file changed while it ran is seen next time
 fi
 if [ -n "$making" ] && ! wait "$making"; then
   say "the Wine prefix could not be made; see $log" >&2
@@ -107,8 +128,26 @@ else
 fi
 say "pictures and Wine's messages: $run/"
 
+# Wine's server stays five minutes after the last program, its services with it (a server that
+# runs already keeps its own term). A new server's services are started with nothing to inherit:
+# started by the watcher, they would hold its output open.
+if setsid wineserver -p300 </dev/null >>"$log" 2>&1; then
+  wine cmd /c exit </dev/null >>"$log" 2>&1 || true
+fi
+# Wine's desktop process ends a second after the last program that uses it, and starting it again
+# takes a third of a second: the watcher keeps it, in a process of its own, until five minutes
+# after the last run (each run writes the display's file).
+touch "$kept_display"
+holder="$here/build/wineprefix-run.holder"
+if ! kill -0 "$(cat "$holder" 2>/dev/null || echo none)" 2>/dev/null; then
+  setsid wine "$here/build/win64/scripts/runner/morven_watch.exe" --hold "Z:${kept_display//\//\\}" 300 \
+    </dev/null >>"$log" 2>&1 &
+  printf '%s\n' "$!" >"$holder"
+fi
+
 # The watcher starts the program and answers its boxes; pictures are taken here, on request.
-program="Z:${here//\//\\}\\build\\win64\\morven.exe"
+# bench/run.sh runs another program (one that shows a window and ends) the same way.
+program=${MORVEN_RUN_PROGRAM:-"Z:${here//\//\\}\\build\\win64\\morven.exe"}
 coproc watch { exec wine "$here/build/win64/scripts/runner/morven_watch.exe" "${ok[@]}" "$program" "${paths[@]}" 2>>"$log"; }
 watch_pid=$watch_PID
 exec 5<&"${watch[0]}" 6>&"${watch[1]}"
@@ -129,6 +168,7 @@ done
 status=0
 wait "$watch_pid" || status=$?
 watch_pid=""
+[ -z "$code" ] || ended=1
 if [ -z "$code" ]; then
   say "the watcher ended without the program's exit code (status $status); see $log" >&2
   exit "$((status == 0 ? 1 : status))"

@@ -71,10 +71,6 @@ void Form1::Load() {
       break;
   }
 
-  // A folder that is not on a drive letter (a network path the folder list took) has no drive to
-  // show: the drive list stays where it is.
-  if (!DriveRoot(Dir1.Path()).empty()) Drv1.SetDrive(Dir1.Path().substr(0, 2));
-
   if (!collected) DroppedCount = CollectDroppedFiles(services_, System(), DroppedFiles);
   // Drops handed over while this start asked its own question are converted even when the user
   // declined this one's, or dropped nothing.
@@ -84,6 +80,11 @@ void Form1::Load() {
   }
   if (DroppedCount == 0 && runPaths_.empty()) {
     RefuseDrops();
+    // The drive sync is for the window alone: a batch never shows the drive list, and the sync
+    // queries the drive's volume twice (its check and its label). A folder that is not on a
+    // drive letter (a network path the folder list took) has no drive to show: the drive list
+    // stays where it is.
+    if (!DriveRoot(Dir1.Path()).empty()) Drv1.SetDrive(Dir1.Path().substr(0, 2));
     PrepareSettingsWindow(false);
     SettingsChanged = 0;
     return;

@@ -1,15 +1,22 @@
 // The comment cut timed against its contenders, each pair in the same run, natively:
-//   bench_cut make SIZE PATH           makes PATH, a modeller's CR LF file of SIZE (185MB, 1GiB)
-//   bench_cut compare PATH ROUNDS [ezdxf]
-//                                      per round: a plain copy through the same byte streams, the
-//                                      cut, cp, and with ezdxf `ezdxf strip` on a fresh copy
+//   bench_cut make SIZE PATH           makes PATH, a modeller's CR LF file of SIZE (185MB, 1500MB)
+//   bench_cut process PATH ROUNDS [ezdxf]
+//                                      the cut as a process of its own against cp and dd bs=1M,
+//                                      each round in another order: warm onto a new output, warm
+//                                      over the output of the last round, and cold (the page cache
+//                                      dropped before each run, as root); with ezdxf,
+//                                      `ezdxf strip` on a fresh copy against the cut process
+//   bench_cut compare PATH ROUNDS      in this process: the cut against a plain copy through the
+//                                      same byte streams and block (what the cut's own work costs)
 //   bench_cut blocks PATH ROUNDS       the cut at block sizes from 64 KiB to 8 MiB
 //   bench_cut memory SMALL LARGE ROUNDS
 //                                      the peak resident memory of a process that cuts SMALL,
 //                                      against one that cuts LARGE
-//   bench_cut cutonce PATH OUT         one cut, then its peak resident memory (for memory)
+//   bench_cut cut PATH OUT             one cut, nothing else: the process the others time
 // ezdxf is looked up on PATH; MORVEN_EZDXF names it instead.
+#include <fcntl.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -27,6 +34,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "core/aligned_block.h"
 #include "core/failure.h"
 #include "core/source_check.h"
 #include "tests/support/stdio_streams.h"
@@ -70,23 +78,39 @@ void StreamCopy(const std::string& from, const std::string& to) {
   test::StdioFiles files;
   std::unique_ptr<core::ByteSource> in = files.OpenRead(std::filesystem::path(from).wstring());
   std::unique_ptr<core::ByteSink> out = files.OpenWrite(std::filesystem::path(to).wstring());
-  std::unique_ptr<char[]> block(new char[kBlock]);
+  core::AlignedBlock block(kBlock);
   for (std::size_t n; (n = in->Read(block.get(), kBlock)) != 0;) out->Write(block.get(), n);
   out->Close();
 }
 
 void PlainCopy(const std::string& from, const std::string& to) { StreamCopy(from, to); }
 
-// Runs argv as a process of its own and waits for it; false when it did not exit with 0.
-bool Run(std::vector<std::string> argv) {
+// A finished process: wall seconds from its start to its reaping, and its peak resident memory.
+struct ProcessFigures {
+  double seconds = 0;
+  double peakMiB = 0;
+};
+
+// Runs argv as a process of its own, its output thrown away, and waits for it; dies when it did
+// not exit with 0.
+ProcessFigures Run(std::vector<std::string> argv) {
   std::vector<char*> args;
   for (std::string& arg : argv) args.push_back(arg.data());
   args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+  const Clock::time_point start = Clock::now();
+  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) Die("cannot start " + argv[0]);
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) Die("lost " + argv[0]);
+  ProcessFigures figures{Seconds(start), static_cast<double>(usage.ru_maxrss) / 1024.0};
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Die(argv[0] + " failed");
+  return figures;
 }
 
 double Cut(const std::string& from, const std::string& to, std::size_t block = core::kCutBlock,
@@ -123,12 +147,6 @@ void CheckCut(const std::string& source, const std::string& cut) {
   std::fclose(a);
   std::fclose(b);
   if (!same) Die(cut + " is not " + source + " less its comment group");
-}
-
-long PeakResidentKiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
 }
 
 // What ezdxf reads: lines split at LF, every other one a group code; 999 is a comment.
@@ -267,59 +285,171 @@ int Make(const std::string& sizeText, const std::string& path) {
   return bench::MakeModellerFile(path, size) ? 0 : 1;
 }
 
-int Compare(const std::string& source, int rounds, bool withEzdxf) {
-  const std::string copyPath = source + ".copy";
+// The page cache emptied, so that the next run reads its source from the disk; false when this
+// process may not (drop_caches needs root).
+bool DropCaches() {
+  sync();
+  const int file = open("/proc/sys/vm/drop_caches", O_WRONLY);
+  if (file < 0) return false;
+  const bool dropped = write(file, "3\n", 2) == 2;
+  close(file);
+  return dropped;
+}
+
+// One whole-process contender: its name and the command that writes its output.
+struct Contender {
+  std::string name;
+  std::vector<std::string> argv;
+  std::string output;
+};
+
+enum class Start { NewOutput, OverOutput, Cold };
+
+// Every contender once per round, in an order that moves on each round through all of them (a
+// contender never keeps its place, so none always runs after the same one). Dirty pages are
+// written back before each run, outside its time, so that no run pays for the one before.
+std::vector<std::vector<ProcessFigures>> Rounds(std::vector<Contender> contenders, int rounds, Start start) {
+  std::vector<std::size_t> order(contenders.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::vector<std::vector<ProcessFigures>> figures(contenders.size());
+  for (const Contender& c : contenders) {
+    Remove(c.output);
+    if (start == Start::OverOutput) Run(c.argv);  // the output to write over
+  }
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t i : order) {
+      const Contender& c = contenders[i];
+      if (start != Start::OverOutput) Remove(c.output);
+      if (start == Start::Cold) {
+        if (!DropCaches()) Die("cannot drop the page cache");
+      } else {
+        sync();
+      }
+      figures[i].push_back(Run(c.argv));
+    }
+    std::next_permutation(order.begin(), order.end());
+  }
+  return figures;
+}
+
+std::vector<double> SecondsOf(const std::vector<ProcessFigures>& runs) {
+  std::vector<double> seconds;
+  for (const ProcessFigures& run : runs) seconds.push_back(run.seconds);
+  return seconds;
+}
+
+std::vector<double> PeaksOf(const std::vector<ProcessFigures>& runs) {
+  std::vector<double> peaks;
+  for (const ProcessFigures& run : runs) peaks.push_back(run.peakMiB);
+  return peaks;
+}
+
+int Process(const std::string& self, const std::string& source, int rounds, bool withEzdxf) {
   const std::string cutPath = source + ".cut";
   const std::string cpPath = source + ".cp";
+  const std::string ddPath = source + ".dd";
+  const double mb = static_cast<double>(std::filesystem::file_size(source)) / 1e6;
+  const std::vector<Contender> contenders = {
+      {"the cut", {self, "cut", source, cutPath}, cutPath},
+      {"cp", {"cp", source, cpPath}, cpPath},
+      {"dd bs=1M", {"dd", "if=" + source, "of=" + ddPath, "bs=1M", "status=none"}, ddPath},
+  };
+  Run(contenders[0].argv);
+  CheckCut(source, cutPath);
+  std::printf("\n%s, %.1f MB; the cut copy checked byte for byte\n", source.c_str(), mb);
+  const bool cold = DropCaches();
+  const struct {
+    Start start;
+    const char* what;
+  } starts[] = {
+      {Start::NewOutput, "warm, each onto a new output"},
+      {Start::OverOutput, "warm, each over its output of the last round"},
+      {Start::Cold, "cold, the page cache dropped before each run, each onto a new output"},
+  };
+  for (const auto& start : starts) {
+    if (start.start == Start::Cold && !cold) {
+      std::printf("cold: not measured, this process may not drop the page cache (needs root)\n");
+      continue;
+    }
+    if (start.start != Start::Cold) Run(contenders[0].argv);  // warms the page cache
+    const auto figures = Rounds(contenders, rounds, start.start);
+    const std::string what = std::string("native, whole processes, ") + start.what;
+    bench::PrintSpreadHeader(what.c_str(), figures[0].size());
+    for (std::size_t i = 0; i < contenders.size(); ++i) {
+      bench::PrintSpread(contenders[i].name.c_str(), SecondsOf(figures[i]), "s");
+    }
+    bench::PrintSpread("cut / cp", bench::Ratios(SecondsOf(figures[0]), SecondsOf(figures[1])), "x  (goal <= 1.2)");
+    bench::PrintSpread("cut / dd bs=1M", bench::Ratios(SecondsOf(figures[0]), SecondsOf(figures[2])), "x");
+    bench::PrintSpread("the cut's peak resident memory", PeaksOf(figures[0]), "MiB");
+  }
+  for (const Contender& c : contenders) Remove(c.output);
+  if (!withEzdxf) return 0;
+
+  std::string whyNoPeer;
+  const std::string ezdxf = FindEzdxf(whyNoPeer);
+  if (ezdxf.empty()) Die("ezdxf " + whyNoPeer);
   const std::string peerPath = source + ".ezdxf.dxf";
   const std::string peerLog = source + ".ezdxf.log";
-  std::string whyNoPeer;
-  const std::string ezdxf = withEzdxf ? FindEzdxf(whyNoPeer) : std::string();
-  if (withEzdxf && ezdxf.empty()) Die("ezdxf " + whyNoPeer);
-  const double mb = static_cast<double>(std::filesystem::file_size(source)) / 1e6;
-
-  GroupScan sourceGroups;
-  if (!ezdxf.empty()) sourceGroups = ScanGroups(source);
-  StreamCopy(source, copyPath);  // warms the page cache
-  std::vector<double> copy, cut, cp, peer;
-  QuietProgress seen;
+  const GroupScan sourceGroups = ScanGroups(source);
+  std::vector<double> cut, peer;
   for (int round = 0; round < rounds; ++round) {
-    for (const std::string& out : {copyPath, cutPath, cpPath}) Remove(out);
-    Clock::time_point start = Clock::now();
-    StreamCopy(source, copyPath);
-    copy.push_back(Seconds(start));
-    cut.push_back(Cut(source, cutPath, core::kCutBlock, &seen));
-    start = Clock::now();
-    if (!Run({"cp", source, cpPath})) Die("cp failed");
-    cp.push_back(Seconds(start));
-    if (ezdxf.empty()) continue;
     // A fresh copy each round, outside the timing: ezdxf strips in place.
     PlainCopy(source, peerPath);
-    start = Clock::now();
+    Remove(cutPath);
+    sync();
+    const bool peerFirst = round % 2 == 1;
+    if (!peerFirst) cut.push_back(Run(contenders[0].argv).seconds);
+    const Clock::time_point start = Clock::now();
     const bool ran = RunEzdxfStrip(ezdxf, peerPath, peerLog);
     peer.push_back(Seconds(start));
+    if (peerFirst) {
+      sync();
+      cut.push_back(Run(contenders[0].argv).seconds);
+    }
     const GroupScan stripped = ScanGroups(peerPath);
     if (!ran || stripped.comments != 0 ||
         std::filesystem::file_size(peerPath) != std::filesystem::file_size(source) - sourceGroups.commentBytes) {
       Die("ezdxf strip did not strip " + peerPath + ": " + LastLine(peerLog));
     }
   }
+  bench::PrintSpreadHeader("native, whole processes, warm: ezdxf strip (Python's start included) against the cut",
+                           cut.size());
+  bench::PrintSpread("the cut", cut, "s");
+  bench::PrintSpread("ezdxf strip", peer, "s");
+  bench::PrintSpread("ezdxf strip / cut", bench::Ratios(peer, cut), "x  (goal >= 30)");
+  for (const std::string& out : {cutPath, peerPath, peerLog, peerPath + ".ezdxf.tmp"}) Remove(out);
+  return 0;
+}
+
+// In this process, where a process's start and the first touch of its pages weigh nothing: what
+// the cut's own work on the bytes costs over a copy through the same streams and block.
+int Compare(const std::string& source, int rounds) {
+  const std::string copyPath = source + ".copy";
+  const std::string cutPath = source + ".cut";
+  StreamCopy(source, copyPath);  // warms the page cache
+  std::vector<double> copy, cut;
+  QuietProgress seen;
+  for (int round = 0; round < rounds; ++round) {
+    Remove(copyPath);
+    Remove(cutPath);
+    sync();
+    const auto timeCopy = [&] {
+      const Clock::time_point start = Clock::now();
+      StreamCopy(source, copyPath);
+      copy.push_back(Seconds(start));
+    };
+    if (round % 2 == 0) timeCopy();
+    cut.push_back(Cut(source, cutPath, core::kCutBlock, &seen));
+    if (round % 2 == 1) timeCopy();
+  }
   CheckCut(source, cutPath);
-  std::printf("\n%s, %.1f MB; the cut copy checked byte for byte; bar %d, %ld yields per cut\n", source.c_str(),
-              mb, seen.width, seen.yields);
-  bench::PrintSpreadHeader("native: the cut against a plain copy and cp", copy.size());
+  std::printf("\n%s; bar %d, %ld yields per cut\n", source.c_str(), seen.width, seen.yields);
+  bench::PrintSpreadHeader("native, in this process, in turns: the cut against a plain copy", copy.size());
   bench::PrintSpread("plain copy, same byte streams", copy, "s");
   bench::PrintSpread("comment cut", cut, "s");
-  bench::PrintSpread("cp", cp, "s");
   bench::PrintSpread("cut / plain copy", bench::Ratios(cut, copy), "x  (goal <= 1.1)");
-  bench::PrintSpread("cut / cp", bench::Ratios(cut, cp), "x  (goal <= 1.2)");
-  if (!ezdxf.empty()) {
-    bench::PrintSpread("ezdxf strip", peer, "s");
-    bench::PrintSpread("ezdxf strip / cut", bench::Ratios(peer, cut), "x  (goal >= 30)");
-  }
-  for (const std::string& out : {copyPath, cutPath, cpPath, peerPath, peerLog, peerPath + ".ezdxf.tmp"}) {
-    Remove(out);
-  }
+  Remove(copyPath);
+  Remove(cutPath);
   return 0;
 }
 
@@ -350,32 +480,16 @@ int Blocks(const std::string& source, int rounds) {
   return 0;
 }
 
-int CutOnce(const std::string& source, const std::string& out) {
-  Cut(source, out);
-  std::printf("%ld\n", PeakResidentKiB());
-  return 0;
-}
-
-// The peak of a process that cuts path: the child prints it.
-double ChildPeakMiB(const std::string& self, const std::string& path) {
-  const std::string out = path + ".cut";
-  const std::string report = path + ".peak";
-  const std::string command = "'" + self + "' cutonce '" + path + "' '" + out + "' >'" + report + "'";
-  if (std::system(command.c_str()) != 0) Die("cutonce failed on " + path);
-  std::FILE* file = std::fopen(report.c_str(), "r");
-  long kib = 0;
-  if (!file || std::fscanf(file, "%ld", &kib) != 1) Die("no peak from " + report);
-  std::fclose(file);
-  Remove(out);
-  Remove(report);
-  return static_cast<double>(kib) / 1024.0;
-}
-
 int Memory(const std::string& self, const std::string& small, const std::string& large, int rounds) {
   std::vector<double> a, b;
+  const auto peak = [&](const std::string& path) {
+    const double mib = Run({self, "cut", path, path + ".cut"}).peakMiB;
+    Remove(path + ".cut");
+    return mib;
+  };
   for (int round = 0; round < rounds; ++round) {
-    a.push_back(ChildPeakMiB(self, small));
-    b.push_back(ChildPeakMiB(self, large));
+    a.push_back(peak(small));
+    b.push_back(peak(large));
   }
   bench::PrintSpreadHeader("native: peak resident memory of a process that cuts one file", a.size());
   bench::PrintSpread(("cut of " + std::filesystem::path(small).filename().string()).c_str(), a, "MiB");
@@ -388,17 +502,19 @@ int Memory(const std::string& self, const std::string& small, const std::string&
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  const auto self = [] { return std::filesystem::canonical("/proc/self/exe").string(); };
   try {
     if (args.size() == 3 && args[0] == "make") return Make(args[1], args[2]);
-    if ((args.size() == 3 || args.size() == 4) && args[0] == "compare") {
-      return Compare(args[1], std::atoi(args[2].c_str()), args.size() == 4 && args[3] == "ezdxf");
+    if ((args.size() == 3 || args.size() == 4) && args[0] == "process") {
+      return Process(self(), args[1], std::atoi(args[2].c_str()), args.size() == 4 && args[3] == "ezdxf");
     }
+    if (args.size() == 3 && args[0] == "compare") return Compare(args[1], std::atoi(args[2].c_str()));
     if (args.size() == 3 && args[0] == "blocks") return Blocks(args[1], std::atoi(args[2].c_str()));
-    if (args.size() == 3 && args[0] == "cutonce") return CutOnce(args[1], args[2]);
-    if (args.size() == 4 && args[0] == "memory") {
-      return Memory(std::filesystem::canonical("/proc/self/exe").string(), args[1], args[2],
-                    std::atoi(args[3].c_str()));
+    if (args.size() == 3 && args[0] == "cut") {
+      Cut(args[1], args[2]);
+      return 0;
     }
+    if (args.size() == 4 && args[0] == "memory") return Memory(self(), args[1], args[2], std::atoi(args[3].c_str()));
   } catch (const Failure& failure) {
     std::fprintf(stderr, "%ls\n", failure.Describe().c_str());
     return 1;

@@ -1,9 +1,13 @@
 // What any Windows program with a window pays under Wine before its own work, measured beside
 // morven.exe: started the same way and with morven.exe's manifest, it starts the common
-// controls, shows one window with a button, handles its messages and ends.
+// controls, shows one window with a button, handles its messages and ends. Started with "hold"
+// it keeps its window until it is ended: Wine's desktop process stays while a window is there,
+// as Explorer does on Windows.
 #include <windows.h>
 
 #include <commctrl.h>
+
+#include <cstdlib>
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   INITCOMMONCONTROLSEX controls{};
@@ -26,6 +30,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   ShowWindow(window, SW_SHOWNORMAL);
   UpdateWindow(window);
   MSG message;
+  if (__argc == 2 && lstrcmpW(__wargv[1], L"hold") == 0) {
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+  }
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
   DestroyWindow(window);
   return 0;

@@ -1,13 +1,18 @@
 // The whole conversion by the real morven.exe, timed from outside against the system's own copy,
 // each pair in the same run; built for Windows and run under Wine (or on Windows):
-//   bench_wine convert MORVEN.EXE SOURCE ROUNDS   morven.exe converting SOURCE, against a process
-//                                                 doing one CopyFileW of SOURCE and against one
-//                                                 CopyFileW in this process; with the peak working
-//                                                 set and where the time goes
+//   bench_wine convert MORVEN.EXE SOURCE ROUNDS   morven.exe converting SOURCE onto a new output
+//                                                 and over an existing one, against a process
+//                                                 doing one CopyFileW of SOURCE (new and over) and
+//                                                 against one CopyFileW in this process; with the
+//                                                 peak working set and where the time goes
 //   bench_wine memory MORVEN.EXE SMALL LARGE ROUNDS
 //                                                 morven.exe's peak working set on SMALL and LARGE
 //   bench_wine drop MORVEN.EXE SOURCE ROUNDS      ten copies of SOURCE dropped at once, against
-//                                                 ten runs of one file each
+//                                                 ten runs of one file each, in series of ROUNDS
+//                                                 until two series agree
+// The contenders of a round run in another order each round. This process uses the window
+// system, so Wine's desktop process runs throughout, as Explorer does on Windows; run.sh times
+// lone starts without it.
 // SOURCE is a modeller's file as bench_cut makes it (the group is lines 5 and 6, CR LF). morven.exe
 // runs from a program folder of its own beside SOURCE, with its temporary file there too. Its
 // settings file turns the question, the folder and the report off, so a run shows no box and ends
@@ -19,13 +24,16 @@
 #undef DeleteFile
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "core/aligned_block.h"
 #include "core/source_check.h"
 #include "platform/win32/win32_services.h"
 
@@ -186,27 +194,46 @@ RunFigures StartAndWait(const Installation& installation, const std::wstring& ex
   return figures;
 }
 
-// The installed morven.exe with paths dropped on it; each cut copy is checked and deleted, so the
-// next run writes a new output.
-RunFigures RunMorven(const Installation& installation, const std::vector<std::wstring>& paths) {
+// Whether a run writes a new file or replaces the one the last run of its kind left.
+enum class Target { New, Over };
+
+// The installed morven.exe with paths dropped on it; each cut copy is checked, and deleted unless
+// the next run is to replace it. The settings file has the question off: an existing output is
+// replaced without a box.
+RunFigures RunMorven(const Installation& installation, const std::vector<std::wstring>& paths,
+                     Target next = Target::New) {
   std::wstring arguments;
   for (const std::wstring& path : paths) arguments += L" " + path;
   const RunFigures figures = StartAndWait(installation, installation.exe, arguments);
   for (const std::wstring& path : paths) {
     const std::wstring output = OutputOf(path);
     if (SizeOf(output) != SizeOf(path) - kGroupBytes) Die(L"no cut copy of the right size: " + output);
-    DeleteFileW(output.c_str());
+    if (next == Target::New) DeleteFileW(output.c_str());
   }
   return figures;
 }
 
-// The contender as a process of its own: one CopyFileW of from to a new file to.
-double CopyProcess(const Installation& installation, const std::wstring& from, const std::wstring& to) {
-  DeleteFileW(to.c_str());
+// The contender as a process of its own: one CopyFileW of from to to, a new file or over the one
+// the last such run left.
+double CopyProcess(const Installation& installation, const std::wstring& from, const std::wstring& to,
+                   Target target = Target::New) {
+  if (target == Target::New) DeleteFileW(to.c_str());
   const double seconds = StartAndWait(installation, installation.copier, L" " + from + L" " + to).seconds;
   if (SizeOf(to) != SizeOf(from)) Die(L"no copy of the right size: " + to);
-  DeleteFileW(to.c_str());
+  if (target == Target::New) DeleteFileW(to.c_str());
   return seconds;
+}
+
+// Runs each of steps once per round, in an order that moves on every round: rotated by one more
+// every other round, and backwards in the rounds between, so that no step keeps its place or
+// always follows the same one.
+void InTurns(const std::vector<std::function<void()>>& steps, int round) {
+  const std::size_t n = steps.size();
+  const std::size_t shift = static_cast<std::size_t>(round / 2) % n;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t at = (shift + i) % n;
+    steps[round % 2 ? n - 1 - at : at]();
+  }
 }
 
 class QuietProgress : public morven::core::ProgressOps {
@@ -245,7 +272,7 @@ Passes TimedPasses(const std::wstring& from, const std::wstring& temp, const std
   {
     std::unique_ptr<morven::core::ByteSource> in = services.OpenRead(from);
     std::unique_ptr<morven::core::ByteSink> out = services.OpenWrite(temp);
-    std::unique_ptr<char[]> block(new char[morven::core::kCutBlock]);
+    morven::core::AlignedBlock block(morven::core::kCutBlock);
     for (std::size_t n; (n = in->Read(block.get(), morven::core::kCutBlock)) != 0;) out->Write(block.get(), n);
     out->Close();
   }
@@ -268,38 +295,58 @@ int Convert(const std::wstring& morven, const std::wstring& source, int rounds) 
   const std::wstring folder = FolderOf(source);
   const Installation installation = Install(morven, folder);
   const std::wstring copy = source + L".copy";
+  const std::wstring copyOver = source + L".over";
   // A modeller's file of 1 kB: the conversion's fixed cost, the start of the program above all.
   const std::wstring tiny = folder + L"\\TINY.DXF";
   if (!morven::bench::MakeModellerFile(Narrow(tiny), 1000)) Die(L"cannot make " + tiny);
+  // The over-output runs replace a file of their own: the source's twin with its own output.
+  const std::wstring twin = folder + L"\\TWIN.DXF";
+  if (SizeOf(twin) != SizeOf(source) && !CopyFileW(source.c_str(), twin.c_str(), FALSE)) Die(L"cannot copy " + source);
   DeleteFileW(OutputOf(source).c_str());
   DeleteFileW(OutputOf(tiny).c_str());
-  // Warms the caches and Wine.
+  // Warms the caches and Wine, and leaves the files that the over-output runs replace.
   RunMorven(installation, {source});
+  RunMorven(installation, {twin}, Target::Over);
   CopyProcess(installation, source, copy);
-  std::vector<double> run, copyProcesses, copies, peaks, empty, windows, tinyRuns, cuts, passCopies, removes, streamCopies;
-  for (int round = 0; round < rounds; ++round) {
-    const RunFigures figures = RunMorven(installation, {source});
-    run.push_back(figures.seconds);
-    peaks.push_back(figures.peakMiB);
-    copyProcesses.push_back(CopyProcess(installation, source, copy));
-    copies.push_back(TimedCopy(source, copy));
-    empty.push_back(StartAndWait(installation, installation.copier, L"").seconds);
-    windows.push_back(StartAndWait(installation, installation.windowed, L"").seconds);
-    tinyRuns.push_back(RunMorven(installation, {tiny}).seconds);
-    const Passes passes = TimedPasses(source, installation.temp + L"\\bench.tmp", OutputOf(source));
-    cuts.push_back(passes.cut);
-    passCopies.push_back(passes.copy);
-    removes.push_back(passes.remove);
-    streamCopies.push_back(passes.streamCopy);
-  }
+  CopyProcess(installation, source, copyOver, Target::Over);
+  std::vector<double> run, runOver, copyProcesses, copyOverProcesses, copies, peaks, empty, windows, tinyRuns, cuts,
+      passCopies, removes, streamCopies;
+  const std::vector<std::function<void()>> steps = {
+      [&] {
+        const RunFigures figures = RunMorven(installation, {source});
+        run.push_back(figures.seconds);
+        peaks.push_back(figures.peakMiB);
+      },
+      [&] { runOver.push_back(RunMorven(installation, {twin}, Target::Over).seconds); },
+      [&] { copyProcesses.push_back(CopyProcess(installation, source, copy)); },
+      [&] { copyOverProcesses.push_back(CopyProcess(installation, source, copyOver, Target::Over)); },
+      [&] { copies.push_back(TimedCopy(source, copy)); },
+      [&] { empty.push_back(StartAndWait(installation, installation.copier, L"").seconds); },
+      [&] { windows.push_back(StartAndWait(installation, installation.windowed, L"").seconds); },
+      [&] { tinyRuns.push_back(RunMorven(installation, {tiny}).seconds); },
+      [&] {
+        const Passes passes = TimedPasses(source, installation.temp + L"\\bench.tmp", OutputOf(source));
+        cuts.push_back(passes.cut);
+        passCopies.push_back(passes.copy);
+        removes.push_back(passes.remove);
+        streamCopies.push_back(passes.streamCopy);
+      },
+  };
+  for (int round = 0; round < rounds; ++round) InTurns(steps, round);
   DeleteFileW(tiny.c_str());
+  DeleteFileW(copyOver.c_str());
+  DeleteFileW(OutputOf(twin).c_str());
   std::printf("\n%s, %.1f MB\n", Utf8(source).c_str(), static_cast<double>(SizeOf(source)) / 1e6);
-  PrintSpreadHeader("under Wine: the whole conversion by morven.exe against one CopyFileW", run.size());
-  PrintSpread("morven.exe, start to end", run, "s");
-  PrintSpread("a process doing one CopyFileW", copyProcesses, "s");
-  PrintSpread("one CopyFileW in this process", copies, "s");
+  PrintSpreadHeader("under Wine, the desktop process running: morven.exe against one CopyFileW", run.size());
+  PrintSpread("morven.exe, start to end, new output", run, "s");
+  PrintSpread("a process doing one CopyFileW, new file", copyProcesses, "s");
+  PrintSpread("one CopyFileW in this process, new file", copies, "s");
   PrintSpread("morven.exe / a CopyFileW process", Ratios(run, copyProcesses), "x  (goal <= 2.5)");
-  PrintSpread("morven.exe / CopyFileW in this process", Ratios(run, copies), "x  (goal <= 2.5)");
+  PrintSpread("morven.exe / CopyFileW in this process", Ratios(run, copies), "x");
+  PrintSpread("morven.exe, over an existing output", runOver, "s");
+  PrintSpread("a CopyFileW process, over a file", copyOverProcesses, "s");
+  PrintSpread("morven.exe over / a CopyFileW process over", Ratios(runOver, copyOverProcesses), "x");
+  PrintSpread("morven.exe over / morven.exe new", Ratios(runOver, run), "x");
   PrintSpread("an empty Windows process", empty, "s");
   PrintSpread("a Windows process showing one window", windows, "s");
   PrintSpread("morven.exe converting 1 kB", tinyRuns, "s");
@@ -330,6 +377,10 @@ int Memory(const std::wstring& morven, const std::wstring& small, const std::wst
   return 0;
 }
 
+// A series agrees with the one before when their medians differ by less than this share.
+constexpr double kAgreement = 0.05;
+constexpr int kMostSeries = 4;
+
 int Drop(const std::wstring& morven, const std::wstring& source, int rounds) {
   const std::wstring folder = FolderOf(source);
   const Installation installation = Install(morven, folder);
@@ -342,17 +393,32 @@ int Drop(const std::wstring& morven, const std::wstring& source, int rounds) {
     DeleteFileW(OutputOf(paths.back()).c_str());
   }
   RunMorven(installation, paths);  // warms the caches
-  std::vector<double> together, apart;
-  for (int round = 0; round < rounds; ++round) {
-    together.push_back(RunMorven(installation, paths).seconds);
-    double sum = 0;
-    for (const std::wstring& path : paths) sum += RunMorven(installation, {path}).seconds;
-    apart.push_back(sum);
+  double lastMedian = 0;
+  bool agreed = false;
+  for (int series = 1; series <= kMostSeries && !agreed; ++series) {
+    std::vector<double> together, apart;
+    const std::vector<std::function<void()>> steps = {
+        [&] { together.push_back(RunMorven(installation, paths).seconds); },
+        [&] {
+          double sum = 0;
+          for (const std::wstring& path : paths) sum += RunMorven(installation, {path}).seconds;
+          apart.push_back(sum);
+        },
+    };
+    for (int round = 0; round < rounds; ++round) InTurns(steps, round);
+    const std::vector<double> ratios = Ratios(together, apart);
+    const double median = morven::bench::SpreadOf(ratios).median;
+    agreed = series > 1 && std::abs(median - lastMedian) < kAgreement * lastMedian;
+    char what[160];
+    std::snprintf(what, sizeof what, "under Wine: ten files in one drop against ten runs of one file, series %d", series);
+    PrintSpreadHeader(what, together.size());
+    PrintSpread("one drop of ten", together, "s");
+    PrintSpread("ten runs of one", apart, "s");
+    PrintSpread("one drop / ten runs", ratios, "x  (goal <= 1.0)");
+    lastMedian = median;
   }
-  PrintSpreadHeader("under Wine: ten files in one drop against ten runs of one file", together.size());
-  PrintSpread("one drop of ten", together, "s");
-  PrintSpread("ten runs of one", apart, "s");
-  PrintSpread("one drop / ten runs", Ratios(together, apart), "x  (goal <= 1.0)");
+  std::printf("  %s\n", agreed ? "the last two series agree within 5 % at the median"
+                               : "no two series in a row agreed within 5 % at the median");
   for (const std::wstring& path : paths) DeleteFileW(path.c_str());
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <limits>
 #include <optional>
 
+#include "core/aligned_block.h"
 #include "core/failure.h"
 
 namespace morven::core {
@@ -34,10 +35,11 @@ constexpr std::uint64_t ZeroBytes(std::uint64_t word) {
 struct ItemReader::State {
   std::unique_ptr<ByteSource> source;
   std::wstring path;
-  explicit State(std::size_t size) : blockSize(size), block(new char[size + 8]()) {}
+  explicit State(std::size_t size) : blockSize(size), block(size + 8) {}
   std::size_t blockSize;
-  // The data, the sentinel and room for a word read that starts at the sentinel.
-  std::unique_ptr<char[]> block;
+  // The data, the sentinel and room for a word read that starts at the sentinel, zeroed by the
+  // constructor so that such a read never meets bytes nobody wrote.
+  AlignedBlock block;
   std::size_t pos = 0;  // next unconsumed byte of block
   std::size_t end = 0;  // bytes of block that hold file data
   std::uint64_t blockStart = 0;  // position in the file of block[0]
@@ -220,9 +222,9 @@ class Collect {
 struct ItemWriter::State {
   std::unique_ptr<ByteSink> sink;
   std::wstring path;
-  explicit State(std::size_t size) : blockSize(size), block(new char[size]) {}
+  explicit State(std::size_t size) : blockSize(size), block(size) {}
   std::size_t blockSize;
-  std::unique_ptr<char[]> block;
+  AlignedBlock block;
   std::size_t used = 0;
 
   void Flush() {
@@ -257,6 +259,7 @@ struct ItemWriter::State {
 
 ItemReader::ItemReader(std::unique_ptr<ByteSource> source, std::size_t block)
     : state_(std::make_unique<State>(std::max<std::size_t>(block, 1))) {
+  std::memset(state_->block.get(), 0, state_->block.size());
   state_->source = std::move(source);
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "core/aligned_block.h"
 #include "core/failure.h"
 #include "core/item_file.h"
 
@@ -194,7 +195,7 @@ void CutComment(SourceFiles& files, const std::wstring& sourcePath, const std::w
     }
   };
 
-  std::unique_ptr<char[]> bytes(new char[block]);
+  AlignedBlock bytes(block);
   for (std::uint64_t at = 0;;) {
     const std::size_t size = source->Read(bytes.get(), block);
     if (size == 0) break;

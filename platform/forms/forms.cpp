@@ -180,7 +180,16 @@ DriveList::DriveList(Form& owner, std::wstring name, Bounds bounds, platform::Fo
 void DriveList::Loading() {
   if (!drive_.empty()) return;  // a form loaded again keeps its drive
   std::wstring root = DriveRoot(folders_.CurrentFolder());
-  drive_ = Spell(root.empty() ? L"c:" : root.substr(0, 2));
+  drive_ = LowerAscii(root.empty() ? L"c:" : root.substr(0, 2));
+  labelled_ = false;
+}
+
+const std::wstring& DriveList::Drive() const {
+  if (!labelled_) {
+    drive_ = Spell(drive_);
+    labelled_ = true;
+  }
+  return drive_;
 }
 
 std::wstring DriveList::Spell(const std::wstring& drive) const {
@@ -196,7 +205,7 @@ void DriveList::SetDrive(const std::wstring& text) {
   std::wstring drive = LowerAscii(text.substr(0, 2));
   folders_.CheckDrive(drive);
   std::wstring spelled = Spell(drive);
-  if (spelled == drive_) return;
+  if (spelled == Drive()) return;
   drive_ = spelled;
   Changed(Property::Value);
   if (onChange) onChange();
@@ -206,7 +215,7 @@ void DriveList::UserSelect(const std::wstring& text) {
   Touch();
   if (!Enabled()) return;
   std::wstring spelled = text.size() >= 2 ? Spell(text.substr(0, 2)) : text;
-  if (spelled == drive_) return;
+  if (spelled == Drive()) return;
   drive_ = spelled;
   Changed(Property::Value);
   if (onChange) onChange();
@@ -215,7 +224,7 @@ void DriveList::UserSelect(const std::wstring& text) {
 void DriveList::ShowUnchecked(const std::wstring& text) {
   Touch();
   std::wstring spelled = text.size() >= 2 ? Spell(text.substr(0, 2)) : text;
-  if (spelled == drive_) return;
+  if (spelled == Drive()) return;
   drive_ = spelled;
   Changed(Property::Value);
   if (onChange) onChange();

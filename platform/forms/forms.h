@@ -191,11 +191,13 @@ class CommandButton : public Control {
 };
 
 // The drive list: its drive is text beginning with the drive letter and a colon ("c: [LABEL]").
-// It shows the current folder's drive from the first load of its form on; empty before.
+// It shows the current folder's drive from the first load of its form on; empty before. The label
+// of the drive it loads with is asked for when the drive is first read, not at the load: a run
+// that never shows the list (a batch) never queries a volume for it.
 class DriveList : public Control {
  public:
   DriveList(Form& owner, std::wstring name, Bounds bounds, platform::Folders& folders);
-  const std::wstring& Drive() const { return drive_; }
+  const std::wstring& Drive() const;
   // Selects the drive named by the first two characters of text. Throws Failure when that drive
   // can't be selected; runs onChange when the drive differs from the one shown.
   void SetDrive(const std::wstring& text);
@@ -213,7 +215,8 @@ class DriveList : public Control {
   void Loading() override;
   std::wstring Spell(const std::wstring& drive) const;
   platform::Folders& folders_;
-  std::wstring drive_;
+  mutable std::wstring drive_;
+  mutable bool labelled_ = true;  // false while drive_ is the bare drive of the load
 };
 
 // The folder list: its path has no trailing backslash but at a drive root ("C:\"). It shows the

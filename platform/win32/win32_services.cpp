@@ -17,6 +17,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/aligned_block.h"
 #include "core/own_files.h"
 #include "core/paths.h"
 #include "platform/win32/win32_failure.h"
@@ -399,7 +400,7 @@ void Win32Services::CopyFile(const std::wstring& from, const std::wstring& to) {
     }
   } cleanup{output, neighbour};
 
-  std::unique_ptr<char[]> block(new char[kCopyBlock]);
+  core::AlignedBlock block(kCopyBlock);
   for (;;) {
     DWORD got = 0;
     if (!ReadFile(source.get(), block.get(), static_cast<DWORD>(kCopyBlock), &got, nullptr)) {

@@ -6,6 +6,11 @@
 // program is ever touched, the progress window included. Ends with the program's exit code.
 //
 // Usage: morven_watch.exe [--ok] PROGRAM [PATH...]
+//        morven_watch.exe --hold FILE SECONDS
+//
+// With --hold it only keeps Wine's desktop process, which otherwise ends a second after the last
+// program that uses it and takes a third of a second to start again, until FILE has not been
+// written for SECONDS (morven.sh writes it at every run).
 //
 // Pictures are taken by morven.sh, which sees the X display: the line "@picture NAME WxH+X+Y"
 // asks for one of that part of the display, and the answer on the standard input is the
@@ -187,12 +192,33 @@ int Run(bool ok, const std::wstring& program, const std::vector<std::wstring>& p
   return static_cast<int>(child.ExitCode());
 }
 
+BOOL CALLBACK CountWindow(HWND, LPARAM count) {
+  ++*reinterpret_cast<int*>(count);
+  return TRUE;
+}
+
+int Hold(const std::wstring& file, int seconds) {
+  int windows = 0;
+  EnumWindows(CountWindow, reinterpret_cast<LPARAM>(&windows));  // a user of the desktop from here
+  const ULONGLONG limit = static_cast<ULONGLONG>(seconds) * 10000000;  // in 100 ns
+  for (;;) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data)) return 0;
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const auto ticks = [](const FILETIME& t) { return (ULONGLONG{t.dwHighDateTime} << 32) | t.dwLowDateTime; };
+    if (ticks(now) > ticks(data.ftLastWriteTime) + limit) return 0;
+    Sleep(1000);
+  }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   // Window geometry in real pixels: the buttons are ordered by where they stand.
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   std::vector<std::wstring> args(argv + 1, argv + argc);
+  if (args.size() == 3 && args[0] == L"--hold") return Hold(args[1], _wtoi(args[2].c_str()));
   bool ok = !args.empty() && args.front() == L"--ok";
   if (ok) args.erase(args.begin());
   if (args.empty()) {

@@ -344,6 +344,7 @@ struct MemoryMachine::Impl {
   std::vector<std::wstring> started;
   std::vector<std::wstring> shellOpened;
   int terminateCalls = 0;
+  int volumeQueries = 0;
   std::vector<double> randomSequence;
   std::size_t randomNext = 0;
   std::minstd_rand generator;
@@ -736,6 +737,7 @@ std::uint32_t MemoryMachine::ExitCode() const { return impl_->exitCode; }
 void MemoryMachine::QueueDropAnswer(platform::DropAnswer answer) { impl_->dropAnswers.push_back(answer); }
 const std::vector<std::vector<std::wstring>>& MemoryMachine::HandedOver() const { return impl_->handedOver; }
 const platform::Instance::DropReceiver& MemoryMachine::Receiver() const { return impl_->receiver; }
+int MemoryMachine::VolumeQueries() const { return impl_->volumeQueries; }
 
 // ---- platform::Services ----
 
@@ -1004,11 +1006,13 @@ std::vector<std::wstring> MemoryMachine::Drives() {
 }
 
 std::wstring MemoryMachine::DriveLabel(const std::wstring& drive) {
+  ++impl_->volumeQueries;
   Drive* d = impl_->DriveFor(Impl::DriveLetter(drive));
   return d != nullptr && d->ready ? d->label : std::wstring();
 }
 
 void MemoryMachine::CheckDrive(const std::wstring& drive) {
+  ++impl_->volumeQueries;
   Drive* d = impl_->DriveFor(Impl::DriveLetter(drive));
   if (d == nullptr) throw Failure(kErrorInvalidDrive, L"select drive", drive);
   if (!d->ready) throw Failure(kErrorNotReady, L"select drive", drive);

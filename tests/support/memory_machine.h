@@ -117,6 +117,9 @@ class MemoryMachine : public platform::Services {
   const std::vector<std::wstring>& ShellOpened() const;
   int TerminateCalls() const;
   std::uint32_t ExitCode() const;  // of the last Terminate
+  // Calls of DriveLabel and CheckDrive (FolderOfDrive's own check included): what reaches a
+  // drive's volume on Win32.
+  int VolumeQueries() const;
 
   // ---- platform::Services ----
   std::uint32_t Attributes(const std::wstring& path) override;

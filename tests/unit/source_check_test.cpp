@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <functional>
 #include <string>
 #include <vector>
@@ -417,6 +419,51 @@ TEST(LineCounter, CountsLinesOverAnySplit) {
       counted += counter.Finish();
       EXPECT_EQ(counted, expected) << "input of " << input.size() << " bytes split at " << split;
     }
+  }
+}
+
+// The machine's files, each read noting whether its buffer starts on a page.
+class PageCheckingFiles : public SourceFiles {
+ public:
+  explicit PageCheckingFiles(SourceFiles& real) : real_(real) {}
+  std::uint32_t Attributes(const std::wstring& path) override { return real_.Attributes(path); }
+  std::wstring FirstMatch(const std::wstring& path) override { return real_.FirstMatch(path); }
+  std::unique_ptr<ByteSource> OpenRead(const std::wstring& path) override {
+    return std::make_unique<Source>(real_.OpenRead(path), *this);
+  }
+  std::unique_ptr<ByteSink> OpenWrite(const std::wstring& path) override { return real_.OpenWrite(path); }
+  double Random() override { return real_.Random(); }
+
+  int reads = 0;
+  int offPage = 0;
+
+ private:
+  class Source : public ByteSource {
+   public:
+    Source(std::unique_ptr<ByteSource> real, PageCheckingFiles& files) : real_(std::move(real)), files_(files) {}
+    std::size_t Read(char* buffer, std::size_t size) override {
+      ++files_.reads;
+      files_.offPage += reinterpret_cast<std::uintptr_t>(buffer) % 4096 != 0;
+      return real_->Read(buffer, size);
+    }
+
+   private:
+    std::unique_ptr<ByteSource> real_;
+    PageCheckingFiles& files_;
+  };
+  SourceFiles& real_;
+};
+
+// Copying from the system's cache into a buffer a few bytes past a page start runs at half speed:
+// the head's reads and the copy's blocks, at every block size, start on a page.
+TEST_F(CutCommentTest, ReadsIntoBuffersThatStartOnAPage) {
+  machine.AddFile(L"C:\\DATA\\A.DXF", kHeader + kComment + BodyOf(300000));
+  for (std::size_t block : {std::size_t{4096}, std::size_t{65536} + 16, kCutBlock}) {
+    SCOPED_TRACE(block);
+    PageCheckingFiles files(machine);
+    CutComment(files, L"C:\\DATA\\A.DXF", kTemp, progress, block);
+    EXPECT_GT(files.reads, 2);
+    EXPECT_EQ(files.offPage, 0);
   }
 }
 

@@ -91,12 +91,12 @@ TEST(StartUp, StateAtTheEndForEveryPath) {
       // It collects its drop, to hand it over, and reads no settings.
       {"another instance runs", true, good, 1, {}, {}, false, L"c:", 1, {}, true, 0},
       {"applied, no path", false, good, 0, {}, {}, true, L"d:", 0, 0, true, 0},
-      {"applied, one path", false, good, 1, {forms::kIdOk}, {{0, L"1個のファイルを修正しました。"}}, false, L"d:", 1,
+      {"applied, one path", false, good, 1, {forms::kIdOk}, {{0, L"1個のファイルを修正しました。"}}, false, L"c:", 1,
        {}, true, 1},
-      {"applied, eleven paths declined", false, good, 11, {forms::kIdNo}, {{308, L""}}, false, L"d:",
+      {"applied, eleven paths declined", false, good, 11, {forms::kIdNo}, {{308, L""}}, false, L"c:",
        kDropDeclined, {}, true, 0},
       {"applied, eleven paths accepted", false, good, 11, {forms::kIdYes, forms::kIdOk},
-       {{308, L""}, {0, L"10個のファイルを修正しました。"}}, false, L"d:", 10, {}, true, 10},
+       {{308, L""}, {0, L"10個のファイルを修正しました。"}}, false, L"c:", 10, {}, true, 10},
       {"first run, paths ignored", false, {}, 3, {forms::kIdOk}, {{64, kWelcome}}, true, L"c:", 0, -1, false, 0},
       {"wrong version, paths ignored", false, "[MORVEN]\r\n1,0,1,0,1,0,\"_x\",\"D:\\OUT\"\r\n", 3, {forms::kIdOk},
        {{64, kWelcome}}, true, L"c:", 0, -1, false, 0},
@@ -126,6 +126,11 @@ TEST(StartUp, StateAtTheEndForEveryPath) {
       }
     }
     EXPECT_EQ(r.machine.TerminateCalls(), c.returned ? 0 : 1);
+    // Only the settings window needs the drive list in step with the folder: a run that does not
+    // show it never reaches a drive's volume.
+    if (!c.returned) {
+      EXPECT_EQ(r.machine.VolumeQueries(), 0);
+    }
     EXPECT_EQ(r.form->Drv1.Drive(), c.drive);
     EXPECT_EQ(r.form->DroppedCount, c.droppedCount);
     if (c.settingsChanged) {
