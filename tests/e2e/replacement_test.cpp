@@ -7,13 +7,12 @@
 
 #include "tests/e2e/dxf_files.h"
 #include "tests/e2e/morven_fixture.h"
+#include "tests/support/designed_messages.h"
 
 namespace morven::e2e {
 namespace {
 
-const std::wstring kWelcome =
-    L"ご利用ありがとうございます。\r\n\r\nMORVENは、六角大王で作成した DXF を\r\n"
-    L"3D Studio MAX で読めるように修正します。\r\n詳しくは [Manual] をお読みください。";
+const std::wstring& kWelcome = test::kWelcomeText;
 
 // A process id that no process has: Windows gives out multiples of four, far below this.
 constexpr DWORD kDeadProcess = 4000000001u;

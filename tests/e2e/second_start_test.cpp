@@ -13,9 +13,7 @@
 namespace morven::e2e {
 namespace {
 
-const std::wstring kSettingsOpen =
-    L"MORVENの設定画面が開いているため、\r\nドロップしたファイルは修正されませんでした。\r\n\r\n"
-    L"設定画面を閉じてから、もう一度ドロップしてください。";
+const std::wstring& kSettingsOpen = test::kSettingsOpenText;
 
 // Large enough that its cut is under way while a second start begins.
 constexpr std::size_t kLargeBytes = 64u << 20;

@@ -8,14 +8,13 @@
 
 #include "tests/e2e/dxf_files.h"
 #include "tests/e2e/morven_fixture.h"
+#include "tests/support/designed_messages.h"
 
 namespace morven::e2e {
 namespace {
 
-const std::wstring kWelcome =
-    L"ご利用ありがとうございます。\r\n\r\nMORVENは、六角大王で作成した DXF を\r\n"
-    L"3D Studio MAX で読めるように修正します。\r\n詳しくは [Manual] をお読みください。";
-const std::wstring kUnusable = L"下記のフォルダは現在使用できません。\r\n出力先を再設定してください。\r\n\r\n";
+const std::wstring& kWelcome = test::kWelcomeText;
+const std::wstring& kUnusable = test::kFolderUnusableText;
 
 const std::array<std::wstring, 5> kOptionCaptions = {
     L"ｿｰｽﾌｫﾙﾀﾞと同じ場所に出力(&S)", L"上書きの確認をする(&C)", L"処理後、出力先を開く(&O)",

@@ -15,6 +15,7 @@
 #include "tests/support/batch_run.h"
 #include "tests/support/memory_machine.h"
 #include "tests/support/scripted_system.h"
+#include "tests/support/designed_messages.h"
 
 namespace morven {
 namespace {
@@ -27,9 +28,7 @@ using test::ScriptedSystem;
 using test::ShownMessage;
 
 const std::wstring kIni = L"C:\\MORVEN\\MORVEN.INI";
-const std::wstring kSettingsOpenText =
-    L"MORVENの設定画面が開いているため、\r\nドロップしたファイルは修正されませんでした。\r\n\r\n"
-    L"設定画面を閉じてから、もう一度ドロップしてください。";
+const std::wstring& kSettingsOpenText = test::kSettingsOpenText;
 const std::wstring kNoAnswerText = L"実行中のMORVENが応答しないため、\r\nドロップしたファイルは修正されませんでした。";
 const std::wstring kHoldReason = L"DXF ファイルを修正中です。";
 

@@ -12,6 +12,7 @@
 #include "settings/form1.h"
 #include "tests/support/memory_machine.h"
 #include "tests/support/scripted_system.h"
+#include "tests/support/designed_messages.h"
 
 namespace morven {
 namespace {
@@ -25,9 +26,7 @@ const std::wstring kIni = L"C:\\MORVEN\\MORVEN.INI";
 const std::string kModellerDxf =
     "  0\r\nSECTION\r\n  2\r\nHEADER\r\n999\r\nCreated using Rokkaku-Daioh\r\n  0\r\nEOF\r\n";
 
-const std::wstring kWelcome =
-    L"ご利用ありがとうございます。\r\n\r\nMORVENは、六角大王で作成した DXF を\r\n"
-    L"3D Studio MAX で読めるように修正します。\r\n詳しくは [Manual] をお読みください。";
+const std::wstring& kWelcome = test::kWelcomeText;
 std::wstring Unusable(const std::wstring& folder) {
   return L"下記のフォルダは現在使用できません。\r\n出力先を再設定してください。\r\n\r\n" + folder;
 }
