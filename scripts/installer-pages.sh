@@ -10,7 +10,7 @@ setup=$(ls "$here"/dist/MORVEN-*-setup.exe 2>/dev/null | head -n 1)
 [ -n "$setup" ] || { echo "installer-pages.sh: no installer in dist/: run scripts/release.sh" >&2; exit 1; }
 mkdir -p "$here/build/runs"
 out=$(mktemp -d "$here/build/runs/$(date +%Y%m%d-%H%M%S)-installer-XXXX")
-export WINEDEBUG=-all LANG=C.UTF-8 LC_ALL=C.UTF-8
+export WINEDEBUG=-all LANG="${MORVEN_LANG:-ja_JP.UTF-8}" LC_ALL="${MORVEN_LANG:-ja_JP.UTF-8}"
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 xvfb=""
