@@ -213,13 +213,7 @@ void DriveList::SetDrive(const std::wstring& text) {
 
 void DriveList::UserSelect(const std::wstring& text) {
   Touch();
-  if (!Enabled()) return;
-  const std::wstring drive = DriveOf(text);
-  std::wstring spelled = drive.empty() ? text : Spell(drive);
-  if (spelled == Drive()) return;
-  drive_ = spelled;
-  Changed(Property::Value);
-  if (onChange) onChange();
+  if (Enabled()) ShowUnchecked(text);
 }
 
 void DriveList::ShowUnchecked(const std::wstring& text) {
