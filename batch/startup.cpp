@@ -56,7 +56,7 @@ void Form1::Load() {
       // A file broken only in its suffix has put its folder into the list: the drive list follows
       // it, so that preparing the window doesn't take the list back to the drive shown.
       CarryOn([this] {
-        if (!DriveRoot(Dir1.Path()).empty()) Drv1.SetDrive(Dir1.Path().substr(0, 2));
+        if (!DriveOf(Dir1.Path()).empty()) Drv1.SetDrive(DriveOf(Dir1.Path()));
       });
       PrepareSettingsWindow(false);
       Com1[1].SetEnabled(false);
@@ -84,7 +84,7 @@ void Form1::Load() {
     // queries the drive's volume twice (its check and its label). A folder that is not on a
     // drive letter (a network path the folder list took) has no drive to show: the drive list
     // stays where it is.
-    if (!DriveRoot(Dir1.Path()).empty()) Drv1.SetDrive(Dir1.Path().substr(0, 2));
+    if (!DriveOf(Dir1.Path()).empty()) Drv1.SetDrive(DriveOf(Dir1.Path()));
     PrepareSettingsWindow(false);
     SettingsChanged = 0;
     return;

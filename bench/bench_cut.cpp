@@ -37,6 +37,7 @@
 #include "core/aligned_block.h"
 #include "core/failure.h"
 #include "core/source_check.h"
+#include "tests/support/quiet_progress.h"
 #include "tests/support/stdio_streams.h"
 
 extern char** environ;
@@ -47,17 +48,9 @@ using namespace morven;
 using Clock = std::chrono::steady_clock;
 using test::FileSink;
 using test::FileSource;
+using test::QuietProgress;
 
 constexpr std::size_t kBlock = std::size_t{1} << 20;
-
-class QuietProgress : public core::ProgressOps {
- public:
-  float BarWidth() override { return static_cast<float>(width); }
-  void SetBarWidth(int pixels) override { width = pixels; }
-  void Yield() override { ++yields; }
-  int width = 0;
-  long yields = 0;
-};
 
 [[noreturn]] void Die(const std::string& why) {
   std::fprintf(stderr, "bench_cut: %s\n", why.c_str());

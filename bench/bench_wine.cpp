@@ -36,6 +36,7 @@
 #include "core/aligned_block.h"
 #include "core/source_check.h"
 #include "platform/win32/win32_services.h"
+#include "tests/support/quiet_progress.h"
 
 namespace {
 
@@ -236,16 +237,6 @@ void InTurns(const std::vector<std::function<void()>>& steps, int round) {
   }
 }
 
-class QuietProgress : public morven::core::ProgressOps {
- public:
-  float BarWidth() override { return static_cast<float>(width_); }
-  void SetBarWidth(int pixels) override { width_ = pixels; }
-  void Yield() override {}
-
- private:
-  int width_ = 0;
-};
-
 // The program's two passes and the deletion, in this process, through its own Win32 file
 // services: the cut into the temporary file, its copy to the output name, the deletion of the
 // temporary file. Each part's seconds.
@@ -255,7 +246,7 @@ struct Passes {
 
 Passes TimedPasses(const std::wstring& from, const std::wstring& temp, const std::wstring& output) {
   morven::win32::Win32Services services(L"MORVEN-bench");
-  QuietProgress progress;
+  morven::test::QuietProgress progress;
   Passes passes;
   DeleteFileW(output.c_str());
   Clock::time_point start = Clock::now();

@@ -33,8 +33,6 @@ bool IsDeviceName(std::wstring_view name) {
          upper[3] <= L'9';
 }
 
-bool IsDriveLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
-
 bool BeginsWithDrive(const std::wstring& text) {
   return text.size() >= 2 && IsDriveLetter(text[0]) && text[1] == L':';
 }
@@ -43,11 +41,15 @@ bool BeginsWithDrive(const std::wstring& text) {
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
+bool IsDriveLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
+
+std::wstring DriveOf(const std::wstring& text) { return BeginsWithDrive(text) ? text.substr(0, 2) : std::wstring(); }
+
 bool IsBareDrive(const std::wstring& path) { return path.size() == 2 && BeginsWithDrive(path); }
 
 std::wstring DriveRoot(const std::wstring& text) {
-  if (!BeginsWithDrive(text)) return {};
-  return text.substr(0, 2) + L"\\";
+  const std::wstring drive = DriveOf(text);
+  return drive.empty() ? drive : drive + L"\\";
 }
 
 std::wstring TrimTrailingBackslash(const std::wstring& path) {
@@ -73,6 +75,20 @@ std::size_t NameStart(const std::wstring& path) {
   const std::size_t separator = path.find_last_of(L"\\/");
   if (separator != std::wstring::npos) return separator + 1;
   return BeginsWithDrive(path) ? 2 : 0;
+}
+
+std::wstring ArgumentsOf(const std::wstring& commandLine) {
+  const std::size_t n = commandLine.size();
+  std::size_t i = 0;
+  if (n > 0 && commandLine[0] == L'"') {
+    // The name is the text between the quotes; the arguments start right after the closing one.
+    const std::size_t close = commandLine.find(L'"', 1);
+    i = close == std::wstring::npos ? n : close + 1;
+  } else {
+    while (i < n && commandLine[i] != L' ' && commandLine[i] != L'\t') ++i;
+  }
+  while (i < n && (commandLine[i] == L' ' || commandLine[i] == L'\t')) ++i;
+  return commandLine.substr(i);
 }
 
 std::size_t Utf16Length(std::wstring_view text) {

@@ -12,6 +12,13 @@ namespace morven {
 
 bool IsSeparator(wchar_t c);
 
+// An ASCII letter, either case: what may stand before the colon of a drive.
+bool IsDriveLetter(wchar_t c);
+
+// The drive letter and colon that text begins with, as written ("d:" of "d:\DATA" or
+// "d: [DATA]"); empty when text begins otherwise.
+std::wstring DriveOf(const std::wstring& text);
+
 // A drive letter and a colon, nothing more ("d:").
 bool IsBareDrive(const std::wstring& path);
 
@@ -34,6 +41,10 @@ std::optional<std::wstring> FolderInFront(const std::wstring& path);
 // Where path's last name starts: after its last separator, or after a drive letter and colon
 // ("C:A.DXF"); 0 when path is a name alone. A sibling of path is path's text up to here and a name.
 std::size_t NameStart(const std::wstring& path);
+
+// What follows the program's name on a command line, without the blanks that separate the two.
+// A quoted name ends at its closing quote, an unquoted one at the first blank.
+std::wstring ArgumentsOf(const std::wstring& commandLine);
 
 // ---- Names that reach the file system ----
 // Lengths are UTF-16 units, as Windows counts them (wchar_t is 32 bits on other hosts: a

@@ -12,13 +12,13 @@
 
 namespace morven::core {
 
-// The numbers are those by which the batch driver picks its message.
+// What a dropped path turned out to be; the batch driver picks its refusal by it.
 enum class SourceKind {
-  HiddenOrSystem = 0,
-  NotAFile = 1,
-  NotDxf = 2,
-  NotFromModeller = 3,
-  Convertible = 4,
+  HiddenOrSystem,
+  NotAFile,
+  NotDxf,
+  NotFromModeller,
+  Convertible,
 };
 
 struct SourceCheckResult {

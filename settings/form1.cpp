@@ -156,7 +156,7 @@ void Form1::Drv1_Change() {
       if (reached) RestoringDrive = 0;
     }
     if (reached) {
-      candidate = Drv1.Drive().substr(0, 2);
+      candidate = DriveOf(Drv1.Drive());
       if (candidate == LastDrive) return;
       if (attempt([&] { Dir1.SetPath(candidate); })) {
         LastDrive = candidate;
@@ -180,6 +180,7 @@ void Form1::Drv1_Change() {
     // After the way back to LastDrive failed, or led to a drive that fails as well: the program
     // folder's drive. Else the way back.
     if (RestoringDrive != 0 || givenUp == GivenUp::ToLastDrive) {
+      // Its first two characters whatever they are: on a share the two backslashes, which the box then names.
       LastDrive = services_.ProgramFolder().substr(0, 2);
       RestoringDrive = -1;
       givenUp = GivenUp::ToProgramDrive;

@@ -179,8 +179,8 @@ DriveList::DriveList(Form& owner, std::wstring name, Bounds bounds, platform::Fo
 
 void DriveList::Loading() {
   if (!drive_.empty()) return;  // a form loaded again keeps its drive
-  std::wstring root = DriveRoot(folders_.CurrentFolder());
-  drive_ = LowerAscii(root.empty() ? L"c:" : root.substr(0, 2));
+  const std::wstring drive = DriveOf(folders_.CurrentFolder());
+  drive_ = LowerAscii(drive.empty() ? L"c:" : drive);
   labelled_ = false;
 }
 
@@ -193,7 +193,7 @@ const std::wstring& DriveList::Drive() const {
 }
 
 std::wstring DriveList::Spell(const std::wstring& drive) const {
-  std::wstring spelled = LowerAscii(drive.substr(0, 2));
+  std::wstring spelled = LowerAscii(DriveOf(drive));
   std::wstring label = folders_.DriveLabel(spelled);
   if (!label.empty()) spelled += L" [" + label + L"]";
   return spelled;
@@ -201,8 +201,8 @@ std::wstring DriveList::Spell(const std::wstring& drive) const {
 
 void DriveList::SetDrive(const std::wstring& text) {
   Touch();
-  if (DriveRoot(text).empty()) throw Failure(kErrorInvalidDrive, L"select drive", text);
-  std::wstring drive = LowerAscii(text.substr(0, 2));
+  std::wstring drive = LowerAscii(DriveOf(text));
+  if (drive.empty()) throw Failure(kErrorInvalidDrive, L"select drive", text);
   folders_.CheckDrive(drive);
   std::wstring spelled = Spell(drive);
   if (spelled == Drive()) return;
@@ -213,17 +213,13 @@ void DriveList::SetDrive(const std::wstring& text) {
 
 void DriveList::UserSelect(const std::wstring& text) {
   Touch();
-  if (!Enabled()) return;
-  std::wstring spelled = text.size() >= 2 ? Spell(text.substr(0, 2)) : text;
-  if (spelled == Drive()) return;
-  drive_ = spelled;
-  Changed(Property::Value);
-  if (onChange) onChange();
+  if (Enabled()) ShowUnchecked(text);
 }
 
 void DriveList::ShowUnchecked(const std::wstring& text) {
   Touch();
-  std::wstring spelled = text.size() >= 2 ? Spell(text.substr(0, 2)) : text;
+  const std::wstring drive = DriveOf(text);
+  std::wstring spelled = drive.empty() ? text : Spell(drive);
   if (spelled == Drive()) return;
   drive_ = spelled;
   Changed(Property::Value);
@@ -266,7 +262,7 @@ void FolderList::UserOpen(const std::wstring& path) {
 std::wstring FolderList::Resolve(const std::wstring& path) {
   if (IsBareDrive(path)) {
     // A bare drive keeps the folder shown when it is on that drive.
-    if (LowerAscii(path) == LowerAscii(path_.substr(0, 2))) return path_;
+    if (LowerAscii(path) == LowerAscii(DriveOf(path_))) return path_;
     return FolderForm(folders_.FolderOfDrive(path));
   }
   std::wstring target = FolderForm(path);

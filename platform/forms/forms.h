@@ -198,14 +198,14 @@ class DriveList : public Control {
  public:
   DriveList(Form& owner, std::wstring name, Bounds bounds, platform::Folders& folders);
   const std::wstring& Drive() const;
-  // Selects the drive named by the first two characters of text. Throws Failure when that drive
+  // Selects the drive that text begins with ("d:" of "d: [DATA]"). Throws Failure when that drive
   // can't be selected; runs onChange when the drive differs from the one shown.
   void SetDrive(const std::wstring& text);
   // The user's choice from the list: shown without a check, so that the Change handler meets an
   // unreachable drive itself (as the list of a real window does). Nothing when disabled.
   void UserSelect(const std::wstring& text);
-  // Shows the drive of text's first two characters again without a check, enabled or not: the way
-  // back from a change that could not be completed. Runs onChange when the drive differs.
+  // Shows the drive that text begins with again without a check, enabled or not: the way back
+  // from a change that could not be completed. Runs onChange when the drive differs.
   void ShowUnchecked(const std::wstring& text);
   // Drives to show, as Drive() spells them.
   std::vector<std::wstring> Entries() const;

@@ -7,6 +7,7 @@
 
 #include <commctrl.h>
 
+#include "core/paths.h"
 #include "platform/win32/win32_failure.h"
 #include "platform/win32/window_system.h"
 
@@ -375,8 +376,8 @@ class DriveListPeer final : public ControlPeer {
       SendMessageW(hwnd_, CB_GETLBTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data()));
       text.resize(static_cast<std::size_t>(std::max<LRESULT>(length, 0)));
       // The drive's kind, asked of the system without touching the drive's medium.
-      const std::wstring root = text.substr(0, 2) + L"\\";
-      const UINT type = text.size() >= 2 && text[1] == L':' ? GetDriveTypeW(root.c_str()) : DRIVE_UNKNOWN;
+      const std::wstring root = DriveRoot(text);
+      const UINT type = root.empty() ? DRIVE_UNKNOWN : GetDriveTypeW(root.c_str());
       const int glyph = std::min<int>(host_.Scale(kGlyphSize), r.bottom - r.top);
       const int x = r.left + host_.Scale(2);
       DrawDriveGlyph(dc, x, r.top + (r.bottom - r.top - glyph) / 2, glyph, type, enabled);

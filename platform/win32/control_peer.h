@@ -88,12 +88,17 @@ class ControlPeer {
   // The font the control shows its text in.
   virtual forms::Font FontWanted() const { return forms::Font{}; }
   HFONT Font() const { return font_.Get(); }
-  // Runs write with the echo guard set: what the peer writes itself is no user action.
+  // Runs write with the echo guard set: what the peer writes itself is no user action. The guard
+  // is put back however action ends, or a throw would leave the control deaf for good.
   template <class Action>
   void Writing(Action action) {
+    struct Restore {
+      bool& flag;
+      bool was;
+      ~Restore() { flag = was; }
+    } restore{writing_, writing_};
     writing_ = true;
     action();
-    writing_ = false;
   }
 
   forms::Control& control_;

@@ -44,7 +44,6 @@ class FormWindow final : public forms::FormPeer,
   float OuterWidth() override;
   float OuterHeight() override;
 
-  forms::Form& GetForm() const { return form_; }
   UINT Dpi() const override { return dpi_; }
   // The child window of a control; nullptr for painted ones (shapes, lines).
   HWND ControlHandle(const forms::Control& control) const;

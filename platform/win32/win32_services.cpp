@@ -144,8 +144,6 @@ class FileSink final : public core::ByteSink {
   bool flush_;
 };
 
-bool IsDriveLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
-
 // Lookup errors that only say that nothing of that name is there.
 bool MeansNoMatch(DWORD error) {
   switch (error) {
@@ -253,20 +251,6 @@ std::wstring LongPathForm(const std::wstring& path) {
   if (full.size() >= 2 && IsSeparator(full[0]) && IsSeparator(full[1])) return checked(L"\\\\?\\UNC\\" + full.substr(2));
   if (full.size() >= 3 && IsDriveLetter(full[0]) && full[1] == L':') return checked(L"\\\\?\\" + full);
   return checked(path);
-}
-
-std::wstring ArgumentsOf(const std::wstring& commandLine) {
-  const std::size_t n = commandLine.size();
-  std::size_t i = 0;
-  if (n > 0 && commandLine[0] == L'"') {
-    // The name is the text between the quotes; the arguments start right after the closing one.
-    const std::size_t close = commandLine.find(L'"', 1);
-    i = close == std::wstring::npos ? n : close + 1;
-  } else {
-    while (i < n && commandLine[i] != L' ' && commandLine[i] != L'\t') ++i;
-  }
-  while (i < n && (commandLine[i] == L' ' || commandLine[i] == L'\t')) ++i;
-  return commandLine.substr(i);
 }
 
 std::wstring ProgramFolderOf(const std::wstring& modulePath) {
@@ -514,7 +498,7 @@ std::wstring Win32Services::FolderOfDrive(const std::wstring& drive) {
   QuietErrorMode quiet;
   // "d:" alone is the drive's current folder (kept per drive in the environment); the call is
   // string work only, so whether that folder is still there is asked separately.
-  std::wstring current = FullPath(root.substr(0, 2));
+  std::wstring current = FullPath(DriveOf(root));
   if (!current.empty()) current[0] = static_cast<wchar_t>(std::towupper(current[0]));
   const DWORD attributes = GetFileAttributesW(LongPathForm(current).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {

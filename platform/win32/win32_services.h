@@ -81,10 +81,6 @@ class Win32Services final : public platform::Services {
   std::uint64_t randomState_ = 0x4D4F5256454E2121;
 };
 
-// What follows the program's name on a command line, without the blanks that separate the two.
-// A quoted name ends at its closing quote, an unquoted one at the first blank.
-std::wstring ArgumentsOf(const std::wstring& commandLine);
-
 // The folder of a program file's full path; it ends in a backslash only at a drive root.
 std::wstring ProgramFolderOf(const std::wstring& modulePath);
 

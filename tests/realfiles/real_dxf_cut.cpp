@@ -12,21 +12,12 @@
 
 #include "core/failure.h"
 #include "core/source_check.h"
+#include "tests/support/quiet_progress.h"
 #include "tests/support/stdio_streams.h"
 
 namespace {
 
 using namespace morven;
-
-class QuietProgress : public core::ProgressOps {
- public:
-  float BarWidth() override { return static_cast<float>(width_); }
-  void SetBarWidth(int pixels) override { width_ = pixels; }
-  void Yield() override {}
-
- private:
-  int width_ = 0;
-};
 
 std::string ReadAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -59,7 +50,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path outDir = argv[1];
   std::ofstream pairs(outDir / "pairs.tsv");
   test::StdioFiles files;
-  QuietProgress progress;
+  test::QuietProgress progress;
   int same = 0, different = 0, binary = 0, short_ = 0, refused = 0, index = 0;
   for (std::string name; std::getline(std::cin, name);) {
     if (name.empty()) continue;

@@ -713,12 +713,6 @@ std::uint64_t MemoryMachine::SizeOf(const std::wstring& path) const {
   return node != nullptr && node->data ? node->data->Size() : 0;
 }
 
-std::uint32_t MemoryMachine::AttributesOf(const std::wstring& path) const {
-  auto r = impl_->Resolve(path);
-  Node* node = r ? impl_->Find(*r, true).node : nullptr;
-  return node != nullptr ? node->attributes : 0;
-}
-
 std::vector<std::wstring> MemoryMachine::List() const {
   std::vector<std::wstring> out;
   for (const auto& [letter, drive] : impl_->drives)

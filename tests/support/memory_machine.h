@@ -104,8 +104,6 @@ class MemoryMachine : public platform::Services {
   // "" for a folder or a missing path; a generated file is generated whole.
   std::string Contents(const std::wstring& path) const;
   std::uint64_t SizeOf(const std::wstring& path) const;
-  // Attributes as set, whatever the faults; 0 for a missing path.
-  std::uint32_t AttributesOf(const std::wstring& path) const;
   // Every file and folder, as "C:\A\B.DXF", sorted.
   std::vector<std::wstring> List() const;
   // How many operations of that kind were made (failed ones included), and of every kind.

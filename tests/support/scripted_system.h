@@ -28,7 +28,6 @@ class ScriptedSystem : public forms::WindowSystem {
 
   // Runs action during the n-th yield from now (1: the next yield).
   void AtYield(int n, std::function<void()> action);
-  int Yields() const { return yields_; }
 
   // What happens while a form is shown modally; it must unload the form. Without one, a modal
   // show fails the test and unloads the form.

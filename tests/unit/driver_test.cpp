@@ -595,6 +595,28 @@ TEST(Driver, TwoSourcesNeverGoToOneOutput) {
   }
 }
 
+// An overwrite declined wrote nothing: a later source of the same name is asked about the same
+// output, not refused as already written.
+TEST(Driver, ADeclinedOverwriteLeavesTheOutputFreeForTheNextSource) {
+  Batch b;
+  b.machine.AddFile(L"C:\\DATA\\B.DXF", kModellerDxf);
+  b.machine.AddFile(L"C:\\OTHER\\B.DXF", kOtherModellerDxf);
+  b.machine.AddFile(L"C:\\OUT\\B(修正).DXF", "old");
+  b.system.Answer(forms::kIdNo);
+  b.system.Answer(forms::kIdYes);
+  b.system.Answer(forms::kIdOk);
+  b.Drop(L"C:\\DATA\\B.DXF C:\\OTHER\\B.DXF", [](Form1& f) {
+    f.Dir1.SetPath(L"C:\\OUT");
+    f.Chk1[0].SetValue(0);
+    f.Chk1[1].SetValue(1);
+  });
+  const std::vector<Box> shown = b.Shown();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0], Question(L"B(修正).DXF"));
+  EXPECT_EQ(shown[1], Question(L"B(修正).DXF"));
+  EXPECT_EQ(b.machine.Contents(L"C:\\OUT\\B(修正).DXF"), kOtherCutDxf);
+}
+
 TEST(Driver, BareFirstNameLiesInTheCurrentFolder) {
   struct Case {
     std::wstring currentFolder, output;

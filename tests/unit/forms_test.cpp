@@ -326,7 +326,8 @@ TEST_F(FormsTest, BuildingAFormReadsNothingFromTheSystemUntilItLoads) {
 TEST_F(FormsTest, EachUserActionIsOneModelCall) {
   auto disable = [](Control& control) { control.SetEnabled(false); };
   const std::wstring full = L"0123456789abcdef";  // 16 characters, the limit
-  const std::wstring pair = L"\U0001F600";
+  // Two UTF-16 units, as the Win32 peer hands a character past U+FFFF over, whatever wchar_t is.
+  const std::wstring pair = {static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00)};
   const Case cases[] = {
       {"check box click clears a checked box", [](TestForm& f) { f.Chk.UserClick(); },
        {L"peer Chk.Value", L"Chk_Click 0"}, ChkValue, L"0"},
@@ -355,6 +356,13 @@ TEST_F(FormsTest, EachUserActionIsOneModelCall) {
       {"a surrogate pair is one character",
        [&](TestForm& f) { f.Txt.UserType(full.substr(1) + pair + pair); },
        {L"peer Txt.Text", L"Txt_Change " + full.substr(1) + pair}, TxtText, full.substr(1) + pair},
+      {"a pair in the text kept is one character too",
+       [&](TestForm& f) { f.Txt.SetText(pair + full.substr(2)); f.Txt.UserType(pair + full.substr(2) + L"x"); },
+       {L"peer Txt.Text", L"Txt_Change " + pair + full.substr(2), L"peer Txt.Text",
+        L"Txt_Change " + pair + full.substr(2) + L"x"}, TxtText, pair + full.substr(2) + L"x"},
+      {"no limit (maxLength 0) takes any length",
+       [&](TestForm& f) { f.Txt.maxLength = 0; f.Txt.UserType(full + full + pair); },
+       {L"peer Txt.Text", L"Txt_Change " + full + full + pair}, TxtText, full + full + pair},
       {"typing into a read-only box", [](TestForm& f) { f.Txt.readOnly = true; f.Txt.UserType(L"x"); },
        {L"peer Txt.Text"}, TxtText, L"(修正)"},
       {"typing into a disabled box", [&](TestForm& f) { disable(f.Txt); f.Txt.UserType(L"x"); },

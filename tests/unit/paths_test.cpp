@@ -74,6 +74,24 @@ TEST(Paths, ANameStartsAfterTheLastSeparatorOrADrive) {
   for (const auto& row : rows) EXPECT_EQ(NameStart(row.path), row.start) << testing::PrintToString(row.path);
 }
 
+TEST(Paths, DriveLettersAndTheDriveATextBeginsWith) {
+  const struct {
+    std::wstring text, drive;
+  } rows[] = {
+      {L"A:", L"A:"}, {L"Z:\\DATA", L"Z:"}, {L"a:", L"a:"}, {L"z: [NET]", L"z:"}, {L"d:A.DXF", L"d:"},
+      // The neighbours of the letters in ASCII, and a colon with no letter before it.
+      {L"@:", L""}, {L"[:", L""}, {L"`:", L""}, {L"{:", L""}, {L":", L""}, {L":\\DATA", L""},
+      {L"1:", L""}, {L"\\\\server\\share", L""}, {L"d", L""}, {L"", L""}, {L"ｄ:", L""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.text));
+    EXPECT_EQ(DriveOf(row.text), row.drive);
+    EXPECT_EQ(DriveRoot(row.text), row.drive.empty() ? L"" : row.drive + L"\\");
+  }
+  for (wchar_t c : std::wstring(L"AZaz")) EXPECT_TRUE(IsDriveLetter(c)) << static_cast<int>(c);
+  for (wchar_t c : std::wstring(L"@[`{:1\\ ｄ")) EXPECT_FALSE(IsDriveLetter(c)) << static_cast<int>(c);
+}
+
 TEST(Paths, DrivesAndTheirRoots) {
   const struct {
     std::wstring text;
@@ -89,6 +107,22 @@ TEST(Paths, DrivesAndTheirRoots) {
     EXPECT_EQ(IsBareDrive(row.text), row.bare);
     EXPECT_EQ(DriveRoot(row.text), row.root);
   }
+}
+
+TEST(Paths, ArgumentsAreWhatFollowsTheProgramName) {
+  const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+      {L"\"C:\\Program Files\\MORVEN\\morven.exe\" C:\\DATA\\A.DXF C:\\DATA\\B.DXF", L"C:\\DATA\\A.DXF C:\\DATA\\B.DXF"},
+      {L"morven.exe C:\\A.DXF", L"C:\\A.DXF"},
+      {L"morven.exe   C:\\A.DXF  C:\\B.DXF ", L"C:\\A.DXF  C:\\B.DXF "},
+      {L"morven.exe\t\"C:\\My Models\\A.DXF\"", L"\"C:\\My Models\\A.DXF\""},
+      {L"\"C:\\MORVEN\\morven.exe\"C:\\A.DXF", L"C:\\A.DXF"},
+      {L"\"C:\\MORVEN\\morven.exe\"", L""},
+      {L"morven.exe", L""},
+      {L"\"C:\\unclosed name\\morven.exe C:\\A.DXF", L""},
+      {L"", L""},
+      {L"C:\\六角\\morven.exe C:\\六角\\モデル.dxf", L"C:\\六角\\モデル.dxf"},
+  };
+  for (const auto& [line, arguments] : cases) EXPECT_EQ(ArgumentsOf(line), arguments) << testing::PrintToString(std::wstring(line));
 }
 
 TEST(Paths, FileNames) {

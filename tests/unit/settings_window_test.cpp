@@ -516,6 +516,36 @@ TEST(SettingsWindowDrive, FirstRunOnAnUnreachableDrive) {
   EXPECT_EQ(form.RestoringDrive, 0);
 }
 
+// The same first run with the program folder on a share: three Cancels, one box each, and the
+// drive list back on the drive it showed (LastDrive names none to go back to), now without the
+// label it can't read: putting it back must not raise the handler again.
+TEST(SettingsWindowDrive, FirstRunOnAnUnreachableDriveWithTheProgramOnAShare) {
+  MemoryMachine machine;
+  Drives(machine);
+  machine.SetCurrentFolder(L"D:\\WORK");
+  machine.SetProgramFolder(L"\\\\SERVER\\TOOLS\\MORVEN");
+  RecordingSystem system;
+  TestForm1 form(system, machine);
+  form.Touch();
+  form.Dir1.SetPath(L"C:\\MORVEN");
+  ASSERT_EQ(form.Drv1.Drive(), L"d: [DATA]");  // shown with its label before the disk went
+  machine.SetDriveReady(L"d:", false);
+  form.SettingsChanged = 0;
+  for (int i = 0; i < 6; ++i) system.Answer(forms::kIdCancel);
+
+  form.Drv1_Change();
+
+  std::vector<std::wstring> texts;
+  for (const auto& m : system.Messages()) texts.push_back(m.text);
+  EXPECT_EQ(texts, (std::vector<std::wstring>{L"ドライブ D にアクセスできません。", L"ドライブ  にアクセスできません。",
+                                              L"ドライブ \\ にアクセスできません。"}));
+  EXPECT_EQ(form.Drv1.Drive(), L"d:");
+  EXPECT_EQ(form.Dir1.Path(), L"C:\\MORVEN");
+  EXPECT_EQ(form.LastDrive, L"");
+  EXPECT_EQ(form.RestoringDrive, 0);
+  EXPECT_EQ(form.SettingsChanged, 0);
+}
+
 // A machine on which one network folder exists, as the Win32 folder list can show one.
 class NetworkMachine : public MemoryMachine {
  public:

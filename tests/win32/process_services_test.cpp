@@ -30,22 +30,6 @@ std::wstring Upper(std::wstring text) {
   return text;
 }
 
-TEST(CommandLine, ArgumentsAreWhatFollowsTheProgramName) {
-  const std::pair<const wchar_t*, const wchar_t*> cases[] = {
-      {L"\"C:\\Program Files\\MORVEN\\morven.exe\" C:\\DATA\\A.DXF C:\\DATA\\B.DXF", L"C:\\DATA\\A.DXF C:\\DATA\\B.DXF"},
-      {L"morven.exe C:\\A.DXF", L"C:\\A.DXF"},
-      {L"morven.exe   C:\\A.DXF  C:\\B.DXF ", L"C:\\A.DXF  C:\\B.DXF "},
-      {L"morven.exe\t\"C:\\My Models\\A.DXF\"", L"\"C:\\My Models\\A.DXF\""},
-      {L"\"C:\\MORVEN\\morven.exe\"C:\\A.DXF", L"C:\\A.DXF"},
-      {L"\"C:\\MORVEN\\morven.exe\"", L""},
-      {L"morven.exe", L""},
-      {L"\"C:\\unclosed name\\morven.exe C:\\A.DXF", L""},
-      {L"", L""},
-      {L"C:\\六角\\morven.exe C:\\六角\\モデル.dxf", L"C:\\六角\\モデル.dxf"},
-  };
-  for (const auto& [line, arguments] : cases) EXPECT_EQ(ArgumentsOf(line), arguments) << testing::PrintToString(std::wstring(line));
-}
-
 TEST(ProgramFolder, EndsInABackslashOnlyAtADriveRoot) {
   const std::pair<const wchar_t*, const wchar_t*> cases[] = {
       {L"C:\\morven.exe", L"C:\\"},
