@@ -102,10 +102,9 @@ bool Form1::ConvertRun() {
   bool sessionEnding = false;
   // The outputs this run wrote: a second source of the same name never replaces one of them.
   std::set<std::wstring> written;
-  // Each folder that received an output, once, in the order of the drop.
+  // Each folder that received an output, once, in the order of the drop; what killed runs left
+  // in it was cleaned before its first copy.
   std::vector<std::wstring> outputFolders;
-  // The output folders whose leftovers of killed runs were cleaned, each before its first copy.
-  std::set<std::wstring> cleaned;
   // Set from the cut on: a temporary file the run wrote is removed even when it is hidden.
   bool tempOurs = false;
 
@@ -145,6 +144,7 @@ bool Form1::ConvertRun() {
       const std::wstring path = runPaths_[index];
       const std::wstring sourceFolder = FolderOf(path, services_);
       const core::SourceCheckResult check = core::SourceCheck(services_, path, sourceFolder);
+      const std::wstring& outputFolder = intoSourceFolder ? sourceFolder : chosenFolder;
       std::wstring outputName;
       std::wstring outputPath;
       std::wstring refusal;
@@ -153,7 +153,7 @@ bool Form1::ConvertRun() {
       } else {
         outputName = OutputName(check.foundName, T2.Text());
         // A name that is no file name fails here, before anything is written.
-        outputPath = OutputPathIn(intoSourceFolder ? sourceFolder : chosenFolder, outputName);
+        outputPath = OutputPathIn(outputFolder, outputName);
         if (written.count(PathKey(outputPath)) != 0) {
           refusal = outputName + L" は、同じ名前のファイルを既に出力しています。";
         }
@@ -188,17 +188,13 @@ bool Form1::ConvertRun() {
       }
 
       if (wanted) {
-        // The spelling as the key: a folder spelled twice is only looked at twice.
-        const std::wstring outputFolder = *FolderInFront(outputPath);
-        if (cleaned.insert(outputFolder).second) CleanLeftovers(services_, outputFolder);
+        const bool firstInto = std::none_of(outputFolders.begin(), outputFolders.end(),
+                                            [&](const std::wstring& known) { return SamePath(known, outputFolder); });
+        if (firstInto) CleanLeftovers(services_, outputFolder);
         services_.CopyFile(tempPath, outputPath);
         written.insert(PathKey(outputPath));
         ++fixedCount;
-        const std::wstring folder = intoSourceFolder ? sourceFolder : chosenFolder;
-        if (std::none_of(outputFolders.begin(), outputFolders.end(),
-                         [&](const std::wstring& known) { return SamePath(known, folder); })) {
-          outputFolders.push_back(folder);
-        }
+        if (firstInto) outputFolders.push_back(outputFolder);
       }
       held.reset();
       services_.DeleteFile(tempPath);

@@ -79,16 +79,7 @@ LRESULT CALLBACK InstanceProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARA
 void MakeWindow(Claim& claim, const std::wstring& name) {
   if (claim.window != nullptr) return;
   HINSTANCE module = GetModuleHandleW(nullptr);
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  if (!GetClassInfoExW(module, kInstanceClass, &wc)) {
-    wc = WNDCLASSEXW{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = InstanceProcedure;
-    wc.hInstance = module;
-    wc.lpszClassName = kInstanceClass;
-    RegisterClassExW(&wc);
-  }
+  RegisterPlainClass(module, kInstanceClass, InstanceProcedure);
   claim.window = CreateWindowExW(0, kInstanceClass, name.c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
   if (claim.window != nullptr) SetWindowLongPtrW(claim.window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&claim));
 }

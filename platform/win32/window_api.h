@@ -9,3 +9,21 @@
 #undef Yield
 #undef CopyFile
 #undef DeleteFile
+
+namespace morven::win32 {
+
+// Registers, once per process, a plain class for windows that are never shown (an owner, a
+// message window). A failed registration shows when the window is created.
+inline void RegisterPlainClass(HINSTANCE module, const wchar_t* name, WNDPROC procedure) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  if (GetClassInfoExW(module, name, &wc)) return;
+  wc = WNDCLASSEXW{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = procedure;
+  wc.hInstance = module;
+  wc.lpszClassName = name;
+  RegisterClassExW(&wc);
+}
+
+}  // namespace morven::win32

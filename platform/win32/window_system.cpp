@@ -212,16 +212,7 @@ HWND Win32WindowSystem::UppermostForm() const {
 HWND Win32WindowSystem::OwnerWindow() {
   if (HWND form = UppermostForm()) return form;
   if (owner_ == nullptr) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    if (!GetClassInfoExW(instance_, kOwnerClass, &wc)) {
-      wc = WNDCLASSEXW{};
-      wc.cbSize = sizeof wc;
-      wc.lpfnWndProc = DefWindowProcW;
-      wc.hInstance = instance_;
-      wc.lpszClassName = kOwnerClass;
-      RegisterClassExW(&wc);
-    }
+    RegisterPlainClass(instance_, kOwnerClass, DefWindowProcW);
     // Never shown: a window owned by it has no taskbar button.
     owner_ = CreateWindowExW(0, kOwnerClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance_,
                              nullptr);
