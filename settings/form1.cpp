@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "auxiliary/about_window.h"
-#include "auxiliary/shell_open.h"
+#include "windows/about_window.h"
+#include "windows/shell_open.h"
 #include "core/failure.h"
 #include "core/paths.h"
 

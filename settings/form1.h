@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "auxiliary/progress_window.h"
+#include "windows/progress_window.h"
 #include "core/dropped_paths.h"
 #include "core/paths.h"
 #include "platform/forms/forms.h"

@@ -13,6 +13,7 @@
 #include "core/failure.h"
 #include "core/item_file.h"
 #include "core/paths.h"
+#include "core/utf8.h"
 #include "settings/form1.h"
 
 namespace morven {
@@ -21,108 +22,16 @@ namespace {
 constexpr std::string_view kHeader = "[MORVEN]";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::int16_t kVersion = 2;
-constexpr char32_t kReplacement = 0xFFFD;
 // A text of N UTF-16 units is at most 3N bytes in code page 932 or UTF-8: a text item is read no
 // further than that, so a huge one costs one pass of the reader and no decoding.
 constexpr std::size_t kBytesPerUnit = 3;
 
 const std::wstring kWriteFailed = L"設定ファイルの作成に失敗しました。\r\n";
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-void AppendWide(std::wstring& out, char32_t c) {
-  if constexpr (sizeof(wchar_t) == 2) {
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += static_cast<wchar_t>(0xD800 + (c >> 10));
-      out += static_cast<wchar_t>(0xDC00 + (c & 0x3FF));
-      return;
-    }
-  }
-  out += static_cast<wchar_t>(c);
-}
-
-bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
-
 }  // namespace
 
 std::wstring SettingsFilePath(const std::wstring& programFolder) {
   return TrimTrailingBackslash(programFolder) + L"\\MORVEN.INI";
-}
-
-std::string ToUtf8(const std::wstring& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = static_cast<char32_t>(text[i]);
-    if constexpr (sizeof(wchar_t) == 2) {
-      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
-        const char32_t low = static_cast<char32_t>(text[i + 1]);
-        if (low >= 0xDC00 && low <= 0xDFFF) {
-          c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-          ++i;
-        }
-      }
-    }
-    if (IsSurrogate(c) || c > 0x10FFFF) c = kReplacement;
-    AppendUtf8(out, c);
-  }
-  return out;
-}
-
-std::wstring FromUtf8(std::string_view bytes) {
-  std::wstring out;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    std::size_t length = 0;
-    char32_t c = 0;
-    char32_t least = 0;  // below this the sequence is an overlong form
-    if (lead < 0x80) {
-      length = 1;
-      c = lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2, c = lead & 0x1F, least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3, c = lead & 0x0F, least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4, c = lead & 0x07, least = 0x10000;
-    }
-    std::size_t taken = 1;
-    bool valid = length != 0;
-    for (; valid && taken < length; ++taken) {
-      if (i + taken >= bytes.size()) {
-        valid = false;
-        break;
-      }
-      const auto next = static_cast<unsigned char>(bytes[i + taken]);
-      if ((next & 0xC0) != 0x80) {
-        valid = false;
-        break;
-      }
-      c = (c << 6) | (next & 0x3F);
-    }
-    if (valid && (c < least || IsSurrogate(c) || c > 0x10FFFF)) valid = false;
-    AppendWide(out, valid ? c : kReplacement);
-    // An invalid sequence gives one replacement for the bytes that began to form it.
-    i += taken;
-  }
-  return out;
 }
 
 std::wstring Form1::SettingsFilePath() { return morven::SettingsFilePath(services_.ProgramFolder()); }

@@ -30,9 +30,4 @@ struct SettingsRead {
 // programFolder without one trailing backslash, then "\MORVEN.INI": "C:\" gives "C:\MORVEN.INI".
 std::wstring SettingsFilePath(const std::wstring& programFolder);
 
-// UTF-8 of text, and back; a sequence that is not UTF-8 (or a lone surrogate) becomes U+FFFD.
-// wchar_t is UTF-16 on Windows and UTF-32 elsewhere; both are handled.
-std::string ToUtf8(const std::wstring& text);
-std::wstring FromUtf8(std::string_view bytes);
-
 }  // namespace morven

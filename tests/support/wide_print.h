@@ -9,6 +9,8 @@
 #include <ostream>
 #include <string>
 
+#include "core/utf8.h"
+
 namespace testing::internal {
 
 template <>
@@ -22,15 +24,8 @@ class UniversalPrinter<std::wstring> {
       out += hex;
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
-      auto c = static_cast<std::uint32_t>(text[i]);
-      // Where wchar_t is 16 bits, or a test spells a pair unit by unit.
-      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
-        const auto low = static_cast<std::uint32_t>(text[i + 1]);
-        if (low >= 0xDC00 && low <= 0xDFFF) {
-          c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-          ++i;
-        }
-      }
+      // Where wchar_t is 16 bits, or a test spells a pair unit by unit, a pair prints as one.
+      const char32_t c = morven::CodePointAt(text, i);
       if (c == '\\' || c == '"') {
         out += '\\';
         out += static_cast<char>(c);
@@ -41,21 +36,10 @@ class UniversalPrinter<std::wstring> {
       } else if (c == '\t') {
         out += "\\t";
       } else if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+        // A lone surrogate is shown as the unit it is, not as the replacement the codec makes.
         escape(c);
-      } else if (c < 0x80) {
-        out += static_cast<char>(c);
-      } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-      } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
       } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        morven::AppendUtf8(out, c);
       }
     }
     *os << out << '"';

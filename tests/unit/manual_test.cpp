@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "settings/settings_file.h"
+#include "core/utf8.h"
 #include "tests/support/memory_machine.h"
 
 namespace morven {

@@ -1,5 +1,5 @@
 // The progress window headless: where its first touch places it, and what its Cancel does.
-#include "auxiliary/progress_window.h"
+#include "windows/progress_window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "auxiliary/shell_open.h"
+#include "windows/shell_open.h"
 
 namespace morven {
 namespace {

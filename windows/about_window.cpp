@@ -1,6 +1,6 @@
-#include "auxiliary/about_window.h"
+#include "windows/about_window.h"
 
-#include "auxiliary/shell_open.h"
+#include "windows/shell_open.h"
 
 namespace morven {
 namespace {

@@ -1,4 +1,4 @@
-#include "auxiliary/progress_window.h"
+#include "windows/progress_window.h"
 
 namespace morven {
 namespace {
