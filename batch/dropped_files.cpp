@@ -42,4 +42,9 @@ std::uint8_t CollectDroppedFiles(platform::Services& services, forms::WindowSyst
   return slot;
 }
 
+std::vector<std::wstring> DroppedPaths(const DroppedFileSlots& slots, std::uint8_t count) {
+  if (count == kDropDeclined) return {};
+  return {slots.begin(), slots.begin() + count};
+}
+
 }  // namespace morven

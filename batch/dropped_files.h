@@ -1,15 +1,21 @@
 // The paths dropped on the program's icon, as the shell passes them on the command line.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "core/dropped_paths.h"
-#include "core/paths.h"
 #include "platform/forms/forms.h"
 #include "platform/services.h"
 
 namespace morven {
+
+// Slots 0 to 9 receive the entries to convert; slot 10 gathers an eleventh entry, never converted.
+using DroppedFileSlots = std::array<std::wstring, 11>;
+
+// The count of dropped paths when the user declined to go on with more than ten.
+inline constexpr std::uint8_t kDropDeclined = 255;
 
 // Splits the command line's argument text into slots (appending only; the slots start empty) and
 // returns the number of entries 0..10, or kDropDeclined when the user declined to go on with more
@@ -17,5 +23,8 @@ namespace morven {
 // its quotes.
 std::uint8_t CollectDroppedFiles(platform::Services& services, forms::WindowSystem& system,
                                  DroppedFileSlots& slots);
+
+// The first count slots, as the paths to convert; none for kDropDeclined.
+std::vector<std::wstring> DroppedPaths(const DroppedFileSlots& slots, std::uint8_t count);
 
 }  // namespace morven

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/failure.h"
+#include "batch/startup.h"
 #include "settings/form1.h"
 
 namespace morven {
@@ -64,6 +65,7 @@ std::wstring EscapedFailureText(const Failure& failure) {
 void RunProgram(platform::Services& services, forms::WindowSystem& system) {
   try {
     Form1 form(system, services);
+    StartUp startUp(form, services);
     form.Touch();  // start-up
     form.Show();
     system.Run();

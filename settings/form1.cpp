@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-#include "windows/about_window.h"
-#include "windows/shell_open.h"
 #include "core/failure.h"
 #include "core/paths.h"
+#include "settings/settings_file.h"
+#include "windows/about_window.h"
+#include "windows/shell_open.h"
 
 namespace morven {
 namespace {
@@ -68,8 +69,7 @@ Form1::Form1(forms::WindowSystem& system, platform::Services& services)
       T1(*this, L"T1", forms::Bounds{900, 1620, 3150, 270}, L""),
       Drv1(*this, L"Drv1", forms::Bounds{180, 1860, 2655, 300}, services),
       Dir1(*this, L"Dir1", forms::Bounds{180, 2220, 3870, 1290}, services),
-      services_(services),
-      progress_(system, L1[0]) {
+      services_(services) {
   T2.maxLength = 16;
   T1.readOnly = true;
   T1.border = false;
@@ -89,6 +89,23 @@ Form1::Form1(forms::WindowSystem& system, platform::Services& services)
   Arrange({&Chk1[1], &Chk1[2], &Chk1[3], &Chk1[4], &Com1[2], &Com1[3], &L1[0], &T2, &L1[1], &Drv1, &T1,
            &Dir1, &Chk1[0], &Com1[0], &Com1[1]});
   T1.tabStop = false;
+}
+
+void Form1::Load() {
+  if (onLoad) onLoad();
+}
+
+void Form1::PrepareSettingsWindow(bool carryOn) {
+  const auto step = [carryOn](auto&& action) {
+    if (carryOn) {
+      CarryOn(action);
+    } else {
+      action();
+    }
+  };
+  step([this] { Chk1_Click(0); });
+  step([this] { Drv1_Change(); });
+  step([this] { CentreOnScreen(); });
 }
 
 void Form1::Chk1_Click(int index) {
@@ -134,47 +151,12 @@ void Form1::Drv1_Change() {
   if (drivePutBack_) return;
   const std::wstring lastAtStart = LastDrive;
   const std::wstring shownAtStart = Drv1.Drive();
-  std::wstring candidate;
-  // Runs step until it succeeds (true) or the drive message is answered with Cancel (false).
-  auto attempt = [&](auto&& step) {
-    for (;;) {
-      try {
-        step();
-        return true;
-      } catch (const Failure&) {
-        const int style = forms::kMbRetryCancel | forms::kMbIconExclamation;
-        if (forms::MsgBox(System(), DriveMessage(candidate), style) != forms::kIdRetry) return false;
-      }
-    }
-  };
   enum class GivenUp { Nothing, ToLastDrive, ToProgramDrive } givenUp = GivenUp::Nothing;
-  for (;;) {
-    bool reached = true;
-    if (RestoringDrive != 0) {
-      candidate = LastDrive;
-      reached = attempt([&] { Drv1.SetDrive(candidate); });
-      if (reached) RestoringDrive = 0;
-    }
-    if (reached) {
-      candidate = DriveOf(Drv1.Drive());
-      if (candidate == LastDrive) return;
-      if (attempt([&] { Dir1.SetPath(candidate); })) {
-        LastDrive = candidate;
-        return;
-      }
-    }
-    // Cancel. Once the program folder's drive failed too: out, as things were.
+  while (!FollowDriveList()) {
     if (givenUp == GivenUp::ToProgramDrive) {
       RestoringDrive = 0;
       LastDrive = lastAtStart;
-      drivePutBack_ = true;
-      try {
-        Drv1.ShowUnchecked(lastAtStart.empty() ? shownAtStart : lastAtStart);
-      } catch (...) {
-        drivePutBack_ = false;
-        throw;
-      }
-      drivePutBack_ = false;
+      PutDriveListBack(lastAtStart.empty() ? shownAtStart : lastAtStart);
       return;
     }
     // After the way back to LastDrive failed, or led to a drive that fails as well: the program
@@ -182,13 +164,46 @@ void Form1::Drv1_Change() {
     if (RestoringDrive != 0 || givenUp == GivenUp::ToLastDrive) {
       // Its first two characters whatever they are: on a share the two backslashes, which the box then names.
       LastDrive = services_.ProgramFolder().substr(0, 2);
-      RestoringDrive = -1;
       givenUp = GivenUp::ToProgramDrive;
     } else {
-      RestoringDrive = -1;
       givenUp = GivenUp::ToLastDrive;
     }
+    RestoringDrive = -1;
   }
+}
+
+bool Form1::FollowDriveList() {
+  if (RestoringDrive != 0) {
+    const std::wstring drive = LastDrive;
+    if (!RetryOnDrive(drive, [&] { Drv1.SetDrive(drive); })) return false;
+    RestoringDrive = 0;
+  }
+  const std::wstring drive = DriveOf(Drv1.Drive());
+  if (drive == LastDrive) return true;
+  if (!RetryOnDrive(drive, [&] { Dir1.SetPath(drive); })) return false;
+  LastDrive = drive;
+  return true;
+}
+
+bool Form1::RetryOnDrive(const std::wstring& drive, const std::function<void()>& step) {
+  for (;;) {
+    try {
+      step();
+      return true;
+    } catch (const Failure&) {
+      const int style = forms::kMbRetryCancel | forms::kMbIconExclamation;
+      if (forms::MsgBox(System(), DriveMessage(drive), style) != forms::kIdRetry) return false;
+    }
+  }
+}
+
+void Form1::PutDriveListBack(const std::wstring& drive) {
+  struct Guard {
+    bool& flag;
+    explicit Guard(bool& f) : flag(f) { flag = true; }
+    ~Guard() { flag = false; }
+  } guard(drivePutBack_);
+  Drv1.ShowUnchecked(drive);
 }
 
 void Form1::Com1_Click(int index) {
@@ -236,7 +251,6 @@ bool Form1::SuffixRefused(const std::wstring& text) {
          std::any_of(text.begin(), text.end(), [](wchar_t c) { return c < L' '; });
 }
 
-// With Cancel enabled the close box is Cancel; with it disabled it is OK.
 void Form1::QueryUnload(bool& cancel, int reason) {
   const bool cancelEnabled = Com1[1].Enabled();
   if (reason == forms::kCloseByUser && cancelEnabled) services_.Terminate();
@@ -250,7 +264,12 @@ void Form1::QueryUnload(bool& cancel, int reason) {
 
 // An end that was refused here and forced all the same saves nothing the check refuses.
 void Form1::SessionEnd() {
-  if (SettingsChanged != 0 && !SuffixRefused(T2.Text())) WriteSettingsFile();
+  if (SettingsChanged != 0 && !SuffixRefused(T2.Text())) WriteSettingsFile(*this);
+  services_.Terminate();
+}
+
+void Form1::OnUnload() {
+  if (SettingsChanged != 0) WriteSettingsFile(*this);
   services_.Terminate();
 }
 

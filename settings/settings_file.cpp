@@ -34,14 +34,13 @@ std::wstring SettingsFilePath(const std::wstring& programFolder) {
   return TrimTrailingBackslash(programFolder) + L"\\MORVEN.INI";
 }
 
-std::wstring Form1::SettingsFilePath() { return morven::SettingsFilePath(services_.ProgramFolder()); }
-
-SettingsRead Form1::ReadSettingsFile() {
+SettingsRead ReadSettingsFile(Form1& form) {
+  platform::Services& services = form.Services();
   SettingsRead result;
   std::wstring folder;
   bool utf8 = false;
   try {
-    core::ItemReader reader = core::ItemReader::Open(services_, SettingsFilePath());
+    core::ItemReader reader = core::ItemReader::Open(services, SettingsFilePath(services.ProgramFolder()));
     // A header longer than this can't be right, and junk with no delimiter is not read whole.
     std::string_view header = reader.ReadTextHead(kByteOrderMark.size() + kHeader.size() + 1);
     if (header.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
@@ -58,16 +57,16 @@ SettingsRead Form1::ReadSettingsFile() {
     const auto readText = [&](std::size_t maxUnits) -> std::optional<std::wstring> {
       const std::string_view bytes = reader.ReadTextHead(maxUnits * kBytesPerUnit + 1);
       if (bytes.size() > maxUnits * kBytesPerUnit) return std::nullopt;
-      std::wstring text = utf8 ? FromUtf8(bytes) : services_.FromCodePage932(std::string(bytes));
+      std::wstring text = utf8 ? FromUtf8(bytes) : services.FromCodePage932(std::string(bytes));
       if (Utf16Length(text) > maxUnits) return std::nullopt;
       return text;
     };
-    for (std::size_t i = 0; i < 5; ++i) Chk1[i].SetValue(reader.ReadInteger());
+    for (std::size_t i = 0; i < kOptionCount; ++i) form.Chk1[i].SetValue(reader.ReadInteger());
     // A suffix or folder that the window would not take, or that can't make a name, breaks the
     // file: it is not applied, and the window shows its default, which OK then saves.
-    const std::optional<std::wstring> suffix = readText(kMaxSuffixLength);
-    const bool suffixGood = suffix && !SuffixRefused(*suffix);
-    if (suffixGood) T2.SetText(*suffix);
+    const std::optional<std::wstring> suffix = readText(Form1::kMaxSuffixLength);
+    const bool suffixGood = suffix && !Form1::SuffixRefused(*suffix);
+    if (suffixGood) form.T2.SetText(*suffix);
     const std::optional<std::wstring> folderText = readText(kMaxFolderLength);
     if (folderText) folder = *folderText;
     // A relative folder is one that can't be used; any other that breaks the name rules (a
@@ -78,7 +77,7 @@ SettingsRead Form1::ReadSettingsFile() {
     const bool folderGood = folderText && (IsOutputFolder(folder) || (!IsFullPath(folder) && clean(folder)));
 
     // Every item is read: from here a failure no longer ends the reading.
-    const bool shown = folderGood && IsFullPath(folder) && CarryOn([&] { Dir1.SetPath(folder); });
+    const bool shown = folderGood && IsFullPath(folder) && CarryOn([&] { form.Dir1.SetPath(folder); });
     const bool closed = CarryOn([&] { reader.Close(); });
     if (!suffixGood || !folderGood) return result;
     result.outcome = shown && closed ? SettingsReadOutcome::Applied : SettingsReadOutcome::FolderUnusable;
@@ -90,42 +89,38 @@ SettingsRead Form1::ReadSettingsFile() {
   return result;
 }
 
-void Form1::WriteSettingsFile() {
+void WriteSettingsFile(Form1& form) {
+  platform::Services& services = form.Services();
   std::wstring path;
   std::wstring neighbour;
   try {
-    path = SettingsFilePath();
-    const std::wstring suffix = T2.Text();
-    const std::wstring folder = Dir1.Path();
+    path = SettingsFilePath(services.ProgramFolder());
+    const std::wstring suffix = form.T2.Text();
+    const std::wstring folder = form.Dir1.Path();
     const auto fits = [&](const std::wstring& text) {
-      return services_.FromCodePage932(services_.ToCodePage932(text)) == text;
+      return services.FromCodePage932(services.ToCodePage932(text)) == text;
     };
     const bool codePage932 = fits(suffix) && fits(folder);
     const auto encode = [&](const std::wstring& text) {
-      return codePage932 ? services_.ToCodePage932(text) : ToUtf8(text);
+      return codePage932 ? services.ToCodePage932(text) : ToUtf8(text);
     };
 
-    platform::Services::Neighbour created = services_.CreateNeighbour(path);
+    platform::Services::Neighbour created = services.CreateNeighbour(path);
     neighbour = created.path;
     core::ItemWriter writer(std::move(created.sink));
     writer.WriteLine(codePage932 ? std::string(kHeader) : std::string(kByteOrderMark) + std::string(kHeader));
     writer.WriteRecordItem(kVersion, false);
-    for (std::size_t i = 0; i < 5; ++i) writer.WriteRecordItem(Chk1[i].Value(), false);
+    for (std::size_t i = 0; i < kOptionCount; ++i) writer.WriteRecordItem(form.Chk1[i].Value(), false);
     writer.WriteRecordItem(encode(suffix), false);
     writer.WriteRecordItem(encode(folder), true);
     writer.Close();
-    services_.ReplaceWith(neighbour, path);
+    services.ReplaceWith(neighbour, path);
   } catch (const Failure& failure) {
-    if (!neighbour.empty()) CarryOn([&] { services_.DeleteFile(neighbour); });
+    if (!neighbour.empty()) CarryOn([&] { services.DeleteFile(neighbour); });
     // The file that failed: the settings file, or the neighbour that could not be written.
     const std::wstring& culprit = failure.Path().empty() ? path : failure.Path();
-    forms::MsgBox(System(), kWriteFailed + culprit, forms::kMbIconExclamation);
+    forms::MsgBox(form.System(), kWriteFailed + culprit, forms::kMbIconExclamation);
   }
-}
-
-void Form1::OnUnload() {
-  if (SettingsChanged != 0) WriteSettingsFile();
-  services_.Terminate();
 }
 
 }  // namespace morven

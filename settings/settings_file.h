@@ -5,15 +5,13 @@
 // can't hold (José, a character outside Japanese) would come back as "?": such a file is written
 // as UTF-8 behind a byte-order mark instead, and a file that starts with the mark is read as
 // UTF-8. An older reader sees a wrong header there and starts as on a first run.
-//
-// Form1::ReadSettingsFile and Form1::WriteSettingsFile (settings_file.cpp) do the work; this header
-// holds what they share with start-up and the tests.
 #pragma once
 
 #include <string>
-#include <string_view>
 
 namespace morven {
+
+class Form1;
 
 enum class SettingsReadOutcome {
   Applied,         // every item read and applied, the folder list took the saved folder
@@ -29,5 +27,11 @@ struct SettingsRead {
 
 // programFolder without one trailing backslash, then "\MORVEN.INI": "C:\" gives "C:\MORVEN.INI".
 std::wstring SettingsFilePath(const std::wstring& programFolder);
+
+// Applies MORVEN.INI to the form's controls as it reads it, through their setters, so that their
+// handlers run as for a user's change; the file is closed on every outcome.
+SettingsRead ReadSettingsFile(Form1& form);
+// Writes the form's controls into MORVEN.INI; a failure is reported with the file's path.
+void WriteSettingsFile(Form1& form);
 
 }  // namespace morven

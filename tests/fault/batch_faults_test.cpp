@@ -12,6 +12,7 @@
 
 #include "batch/program.h"
 #include "core/failure.h"
+#include "settings/settings_file.h"
 #include "tests/support/batch_run.h"
 #include "tests/support/designed_messages.h"
 #include "tests/support/form1_doubles.h"
@@ -165,7 +166,7 @@ TEST(SettingsSaveFaults, TheOldFileOrTheNewOneWhicheverOperationFails) {
   struct Save {
     MemoryMachine machine;
     ScriptedSystem system;
-    test::QuietForm1 form{system, machine};
+    Form1 form{system, machine};
     std::vector<std::wstring> before;
     Save(const std::wstring& ini, const std::string& old) {
       machine.AddFile(ini, old);
@@ -176,7 +177,7 @@ TEST(SettingsSaveFaults, TheOldFileOrTheNewOneWhicheverOperationFails) {
     }
   };
   Save clean(ini, old);
-  clean.form.WriteSettingsFile();
+  WriteSettingsFile(clean.form);
   ASSERT_TRUE(clean.system.Messages().empty());
   const std::string saved = clean.machine.Contents(ini);
   ASSERT_NE(saved.find("_new"), std::string::npos);
@@ -187,7 +188,7 @@ TEST(SettingsSaveFaults, TheOldFileOrTheNewOneWhicheverOperationFails) {
       SCOPED_TRACE(std::string(test::NameOf(op)) + " #" + std::to_string(n));
       Save s(ini, old);
       s.machine.FailOperation(op, n, ErrorFor(op));
-      s.form.WriteSettingsFile();
+      WriteSettingsFile(s.form);
       ++runs;
       const std::string now = s.machine.Contents(ini);
       EXPECT_TRUE(now == old || now == saved) << now;

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "batch/program.h"
+#include "batch/startup.h"
 #include "core/own_files.h"
 #include "core/paths.h"
+#include "settings/settings_file.h"
 #include "tests/support/batch_run.h"
 #include "tests/support/form1_doubles.h"
 #include "tests/support/memory_machine.h"
@@ -160,12 +162,12 @@ TEST(Crash, ASettingsSaveKilledAfterAnyOperationLosesNoSetting) {
     // The settings window's OK with the suffix changed.
     bool Run(std::uint64_t stop = ~std::uint64_t{0}) {
       ScriptedSystem system;
-      test::QuietForm1 form(system, machine);
+      Form1 form(system, machine);
       form.Touch();
       form.T2.SetText(L"_new");
       machine.StopAfter(stop);
       try {
-        form.WriteSettingsFile();
+        WriteSettingsFile(form);
       } catch (const ProcessKilled&) {
         return false;
       }
@@ -192,6 +194,7 @@ TEST(Crash, ASettingsSaveKilledAfterAnyOperationLosesNoSetting) {
     s.machine.StartNextProcess();
     ScriptedSystem system;
     Form1 next(system, s.machine);
+    StartUp startUp(next, s.machine);
     next.Touch();
     EXPECT_EQ(next.T2.Text(), now == old ? L"_old" : L"_new");
     EXPECT_TRUE(system.Messages().empty()) << "no welcome";

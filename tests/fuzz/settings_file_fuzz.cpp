@@ -17,7 +17,7 @@ namespace {
 struct Machine {
   test::MemoryMachine machine;
   test::ScriptedSystem system;
-  test::QuietForm1 form{system, machine};
+  Form1 form{system, machine};
   Machine() {
     machine.AddFolder(L"C:\\OUT");
     machine.AddFolder(L"C:\\データ");
@@ -31,7 +31,7 @@ void Run(const std::uint8_t* data, std::size_t size) {
   Machine first;
   first.machine.AddFile(L"C:\\MORVEN\\MORVEN.INI", bytes);
   first.form.Touch();
-  const SettingsRead read = first.form.ReadSettingsFile();
+  const SettingsRead read = ReadSettingsFile(first.form);
   Expect(read.outcome == SettingsReadOutcome::Applied || read.outcome == SettingsReadOutcome::FirstRun ||
              read.outcome == SettingsReadOutcome::FolderUnusable,
          "one of the three outcomes");
@@ -42,12 +42,12 @@ void Run(const std::uint8_t* data, std::size_t size) {
   // Nothing applied breaks the rules: not even a double quote, which the record could not write.
   Expect(!Form1::SuffixRefused(applied.suffix), "an applied suffix passes the window's check");
   Expect(IsOutputFolder(applied.folder), "an applied folder is one the output rules take");
-  first.form.WriteSettingsFile();
+  WriteSettingsFile(first.form);
   Expect(first.system.Messages().empty(), "the applied settings save");
   Machine second;
   second.machine.AddFile(L"C:\\MORVEN\\MORVEN.INI", first.machine.Contents(L"C:\\MORVEN\\MORVEN.INI"));
   second.form.Touch();
-  Expect(second.form.ReadSettingsFile().outcome == SettingsReadOutcome::Applied, "a saved file applies");
+  Expect(ReadSettingsFile(second.form).outcome == SettingsReadOutcome::Applied, "a saved file applies");
   Expect(test::ReadControls(second.form) == applied, "a saved file reads back the same");
 }
 

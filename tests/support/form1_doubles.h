@@ -1,5 +1,6 @@
-// Form1 in the headless tiers: one whose start-up does nothing, so that a test sees the designed
-// controls plus exactly what it did, and the controls the settings file sets, read as one value.
+// Form1 in the headless tiers. A plain Form1 loads as it is designed, without start-up, so that a
+// test sees the designed controls plus exactly what it did; the program's start-up is a StartUp
+// made over it. Also the controls the settings file sets, read as one value.
 #pragma once
 
 #include <array>
@@ -9,17 +10,9 @@
 
 namespace morven::test {
 
-class QuietForm1 : public Form1 {
- public:
-  using Form1::Form1;
-
- protected:
-  void Load() override {}
-};
-
 // Chk1's five values, T2's suffix and Dir1's path.
 struct SettingsControls {
-  std::array<int, 5> options{};
+  std::array<int, kOptionCount> options{};
   std::wstring suffix;
   std::wstring folder;
   bool operator==(const SettingsControls&) const = default;

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "batch/program.h"
+#include "batch/startup.h"
 #include "core/failure.h"
 #include "core/file_access.h"
 #include "settings/form1.h"
+#include "settings/settings_file.h"
 #include "tests/support/batch_run.h"
 #include "tests/support/designed_messages.h"
 #include "tests/support/memory_machine.h"
@@ -58,7 +60,7 @@ class TestForm1 : public Form1 {
  protected:
   void Load() override {
     if (arrange_) arrange_(*this);
-    WriteSettingsFile();
+    WriteSettingsFile(*this);
     Form1::Load();
   }
 
@@ -72,6 +74,7 @@ struct Batch {
   MemoryMachine machine;
   ScriptedSystem system;
   std::unique_ptr<TestForm1> form;
+  std::unique_ptr<StartUp> startUp;
 
   Batch() {
     machine.AddFolder(L"C:\\DATA");
@@ -81,7 +84,9 @@ struct Batch {
   // Drops the paths of commandLine and runs start-up, which must end the process.
   void Drop(const std::wstring& commandLine, std::function<void(Form1&)> arrange = {}) {
     machine.SetCommandLine(commandLine);
+    startUp.reset();
     form = std::make_unique<TestForm1>(system, machine, std::move(arrange));
+    startUp = std::make_unique<StartUp>(*form, machine);
     EXPECT_THROW(form->Touch(), ProcessTerminated);
     EXPECT_EQ(machine.TerminateCalls(), 1);
   }
@@ -99,7 +104,7 @@ struct Batch {
     system.AtYield(1, Repeat{&system, std::move(action)});
   }
 
-  std::wstring Status() const { return form->ProgressWindow().L1[0].Caption(); }
+  std::wstring Status() const { return startUp->Batch().ProgressWindow().L1[0].Caption(); }
 
   std::vector<Box> Shown() const {
     std::vector<Box> boxes;
@@ -261,7 +266,7 @@ TEST(Driver, ReportComposedFromCountLogAndStop) {
     if (!c.pressWhile.empty()) {
       b.AtEveryYield([&] {
         if (b.Status().rfind(c.pressWhile, 0) != 0) return;
-        Form3& progress = b.form->ProgressWindow();
+        Form3& progress = b.startUp->Batch().ProgressWindow();
         switch (c.press) {
           case Press::Click: progress.Com1.Press(); break;
           case Press::Enter: progress.PressDefault(); break;
@@ -278,7 +283,7 @@ TEST(Driver, ReportComposedFromCountLogAndStop) {
       EXPECT_EQ(b.machine.Exists(L"C:\\DATA\\" + std::wstring(name) + L"(修正).DXF"), wanted) << name;
     }
     EXPECT_FALSE(b.machine.Exists(kDefaultTemp));
-    EXPECT_FALSE(b.form->ProgressWindow().Loaded());
+    EXPECT_FALSE(b.startUp->Batch().ProgressWindow().Loaded());
   }
 }
 
@@ -305,8 +310,8 @@ TEST(Driver, StatusNamesTheStepAndCountsThePaths) {
   bool shownThroughout = true;
   b.AtEveryYield([&] {
     statuses.push_back(b.Status());
-    bars.push_back(b.form->ProgressWindow().BarWidth());
-    shownThroughout = shownThroughout && b.form->ProgressWindow().Visible();
+    bars.push_back(b.startUp->Batch().ProgressWindow().BarWidth());
+    shownThroughout = shownThroughout && b.startUp->Batch().ProgressWindow().Visible();
   });
 
   b.Drop(L"C:\\DATA\\SUB c:\\data\\MODEL.DXF");
@@ -798,8 +803,8 @@ TEST(Driver, ProgressWindowIsNotUnloadedOnTheFatalPath) {
   b.machine.AddFile(L"C:\\DATA\\A.DXF", kModellerDxf);
   b.Drop(L"C:\\DATA\\A.DXF C:\\DATA\\MISSING.DXF");
   EXPECT_EQ(b.Shown(), std::vector<Box>{Fatal(kDefaultTemp)});
-  EXPECT_TRUE(b.form->ProgressWindow().Loaded());
-  EXPECT_TRUE(b.form->ProgressWindow().Visible());
+  EXPECT_TRUE(b.startUp->Batch().ProgressWindow().Loaded());
+  EXPECT_TRUE(b.startUp->Batch().ProgressWindow().Visible());
 }
 
 }  // namespace

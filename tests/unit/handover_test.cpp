@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "batch/program.h"
+#include "batch/startup.h"
 #include "core/failure.h"
 #include "settings/form1.h"
 #include "tests/support/batch_run.h"
@@ -42,6 +43,7 @@ struct Process {
   MemoryMachine machine;
   ScriptedSystem system;
   std::optional<Form1> form;
+  std::optional<StartUp> startUp;
   // Called for every message box before it is answered (Yes to questions, OK to the rest).
   std::function<void(const ShownMessage&)> atBox;
 
@@ -58,7 +60,9 @@ struct Process {
   // Start-up with commandLine; true when it returned (the settings window is to be shown).
   bool Start(const std::wstring& commandLine) {
     machine.SetCommandLine(commandLine);
+    startUp.reset();
     form.emplace(system, machine);
+    startUp.emplace(*form, machine);
     try {
       form->Touch();
       return true;
@@ -94,7 +98,7 @@ TEST(HandOver, ADropDuringTheRunJoinsItAndTheCounterGrows) {
   // The first path's check yields first: the drop comes while F0 is being looked at.
   p.system.AtYield(1, [&] {
     answer = p.Receive({G(0), G(1), G(2)});
-    statuses.push_back(p.form->ProgressWindow().L1[0].Caption());
+    statuses.push_back(p.startUp->Batch().ProgressWindow().L1[0].Caption());
   });
   EXPECT_FALSE(p.Start(F(0) + L" " + F(1)));
 
@@ -143,7 +147,7 @@ TEST(HandOver, ADropAtTheReportIsTheNextRunOnceTheReportIsClosed) {
       }
     };
     // The yields of F0: its check, then the cut's.
-    if (c.cancelFirst) p.system.AtYield(2, [&] { p.form->ProgressWindow().Com1.Press(); });
+    if (c.cancelFirst) p.system.AtYield(2, [&] { p.startUp->Batch().ProgressWindow().Com1.Press(); });
     EXPECT_FALSE(p.Start(F(0) + L" " + F(1)));
     EXPECT_EQ(p.Reports(), c.reports);
     EXPECT_TRUE(p.machine.Exists(GOut(3)));
@@ -301,7 +305,7 @@ TEST(SessionEnd, DuringARunTheFileBeingConvertedIsFinishedAndNothingMoreIsDoneOr
   Process p("1,0,1,1,0");
   std::optional<bool> allowed;
   // F0's check yields first, then its cut: the end comes while F0 is cut.
-  p.system.AtYield(2, [&] { allowed = p.form->ProgressWindow().QuerySessionEnd(forms::kCloseBySessionEnd); });
+  p.system.AtYield(2, [&] { allowed = p.startUp->Batch().ProgressWindow().QuerySessionEnd(forms::kCloseBySessionEnd); });
   EXPECT_FALSE(p.Start(F(0) + L" " + F(1) + L" " + F(2)));
   EXPECT_EQ(allowed, false) << "Windows is asked to wait";
   EXPECT_TRUE(p.machine.Exists(FOut(0)));

@@ -1,6 +1,7 @@
 // MORVEN's own files beside the user's: how their names are made and read back, and what the next
 // run does with those of a process that no longer runs.
 #include "batch/leftovers.h"
+#include "batch/startup.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include "core/own_files.h"
 #include "settings/form1.h"
+#include "settings/settings_file.h"
 #include "tests/support/batch_run.h"
 #include "tests/support/memory_machine.h"
 #include "tests/support/scripted_system.h"
@@ -138,6 +140,7 @@ TEST(CleanLeftovers, AStartAfterAnInterruptedSaveOfAnEarlierVersionKeepsTheSetti
   m.AddFile(L"C:\\MORVEN\\~morven9-0.tmp", "[MORVEN]\r\n2,1,1,0,1,0,\"_new\"");
   ScriptedSystem system;
   Form1 form(system, m);
+  StartUp startUp(form, m);
   form.Touch();
   EXPECT_TRUE(system.Messages().empty());
   EXPECT_EQ(form.T2.Text(), L"_kept");
@@ -162,9 +165,10 @@ TEST(CleanLeftovers, ATakenNeighbourNameNeverBlocks) {
   m.CopyFile(L"C:\\DATA\\A.DXF", L"C:\\DATA\\A(修正).DXF");
   ScriptedSystem system;
   Form1 form(system, m);
+  StartUp startUp(form, m);
   form.Touch();
   form.T2.SetText(L"_new");
-  form.WriteSettingsFile();
+  WriteSettingsFile(form);
 
   EXPECT_TRUE(system.Messages().empty());
   EXPECT_EQ(m.Contents(L"C:\\DATA\\A(修正).DXF"), test::kModellerDxf);

@@ -26,7 +26,6 @@ using test::ScriptedSystem;
 const std::wstring kIni = L"C:\\MORVEN\\MORVEN.INI";
 const std::string kDefaultSuffix = "\x28\x8F\x43\x90\xB3\x29";  // (修正) in code page 932
 
-using test::QuietForm1;
 using Controls = test::SettingsControls;
 
 const Controls kDesigned = {{1, 1, 0, 1, 0}, L"(修正)", L"C:\\MORVEN"};
@@ -40,7 +39,7 @@ void ExpectControls(const Controls& expected, const Controls& actual) {
 struct Machine {
   MemoryMachine machine;
   ScriptedSystem system;
-  QuietForm1 form{system, machine};
+  Form1 form{system, machine};
 
   Machine() {
     machine.AddFolder(L"C:\\OUT");
@@ -48,7 +47,7 @@ struct Machine {
   }
   SettingsRead ReadFile() {
     form.Touch();
-    return form.ReadSettingsFile();
+    return ReadSettingsFile(form);
   }
 };
 
@@ -219,7 +218,7 @@ TEST(ReadSettingsFile, ValuesGoThroughTheControlsSetters) {
   m.machine.AddFile(kIni, Record("0,1,0,1,0", kDefaultSuffix, "C:\\OUT"));
   m.form.Touch();
   ASSERT_EQ(m.form.SettingsChanged, 0);
-  EXPECT_EQ(m.form.ReadSettingsFile().outcome, SettingsReadOutcome::Applied);
+  EXPECT_EQ(ReadSettingsFile(m.form).outcome, SettingsReadOutcome::Applied);
   // Chk1(0) changed (its Click ran) and the folder list's Change put the path into T1.
   EXPECT_EQ(m.form.SettingsChanged, -1);
   EXPECT_EQ(m.form.T1.Text(), L"C:\\OUT");
@@ -277,7 +276,7 @@ TEST(WriteSettingsFile, BytesAsTheControlsHoldThem) {
     c.arrange(m.form);
     const std::vector<std::wstring> before = m.machine.List();
 
-    m.form.WriteSettingsFile();
+    WriteSettingsFile(m.form);
 
     EXPECT_TRUE(m.system.Messages().empty());
     EXPECT_EQ(m.machine.Contents(c.path), c.bytes);
@@ -330,7 +329,7 @@ TEST(WriteSettingsFile, AFailedSaveLeavesTheOldFileWholeAndSaysWhere) {
     const std::vector<std::wstring> before = m.machine.List();
     m.system.Answer(forms::kIdOk);
 
-    m.form.WriteSettingsFile();
+    WriteSettingsFile(m.form);
 
     ASSERT_EQ(m.system.Messages().size(), 1u);
     EXPECT_EQ(m.system.Messages()[0].text, L"設定ファイルの作成に失敗しました。\r\n" + c.path);

@@ -57,9 +57,9 @@ class RecordingSystem : public ScriptedSystem {
 };
 
 // Form1 with start-up left out and its Unload event recorded instead of saving and ending.
-class TestForm1 : public test::QuietForm1 {
+class TestForm1 : public Form1 {
  public:
-  using QuietForm1::QuietForm1;
+  using Form1::Form1;
   bool unloaded = false;
 
  protected:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "batch/program.h"
+#include "batch/startup.h"
 #include "core/failure.h"
 #include "settings/form1.h"
 #include "tests/support/memory_machine.h"
@@ -46,6 +47,7 @@ struct Process {
   MemoryMachine machine;
   ScriptedSystem system;
   std::optional<Form1> form;
+  std::optional<StartUp> startUp;
 
   Process() {
     machine.AddDrive(L"d:");
@@ -54,7 +56,9 @@ struct Process {
   }
   // Start-up; true when it returned, false when it ended the process.
   bool Start() {
+    startUp.reset();
     form.emplace(system, machine);
+    startUp.emplace(*form, machine);
     try {
       form->Touch();
       return true;
@@ -131,7 +135,7 @@ TEST(StartUp, StateAtTheEndForEveryPath) {
       EXPECT_EQ(r.machine.VolumeQueries(), 0);
     }
     EXPECT_EQ(r.form->Drv1.Drive(), c.drive);
-    EXPECT_EQ(r.form->DroppedCount, c.droppedCount);
+    EXPECT_EQ(r.startUp->DroppedCount, c.droppedCount);
     if (c.settingsChanged) {
       EXPECT_EQ(r.form->SettingsChanged, *c.settingsChanged);
     }
@@ -190,7 +194,7 @@ TEST(StartUp, HostileSettingsFileIsABrokenOne) {
     ASSERT_TRUE(r.Start());
     ASSERT_EQ(r.system.Messages().size(), 1u);
     EXPECT_EQ(r.system.Messages()[0].text, kWelcome);
-    EXPECT_EQ(r.form->DroppedCount, 0);
+    EXPECT_EQ(r.startUp->DroppedCount, 0);
     EXPECT_EQ(r.Outputs(), 0);
     EXPECT_FALSE(r.form->Com1[1].Enabled());
     EXPECT_EQ(r.form->T2.Text(), c.suffix);
@@ -297,6 +301,7 @@ TEST(StartUp, ASavedSettingSteersTheNextBatch) {
     ScriptedSystem system;
     system.Answer(forms::kIdOk);  // the Welcome
     Form1 form(system, machine);
+    StartUp startUp(form, machine);
     form.Touch();
     form.Chk1[0].SetValue(0);
     form.Dir1.SetPath(L"C:\\OUT");

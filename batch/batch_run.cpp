@@ -1,0 +1,290 @@
+#include "batch/batch_run.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "batch/handover.h"
+#include "batch/leftovers.h"
+#include "core/failure.h"
+#include "core/paths.h"
+#include "core/source_check.h"
+
+namespace morven {
+namespace {
+
+const std::wstring kChecking = L"ﾌｧｲﾙのﾁｪｯｸ中...";
+const std::wstring kConverting = L" を修正中...";
+const std::wstring kReportTitle = L"結果レポート";
+const std::wstring kFatalTitle = L"エラー";
+const std::wstring kHoldReason = L"DXF ファイルを修正中です。";
+constexpr int kOverwriteStyle = forms::kMbYesNo | forms::kMbIconExclamation;
+
+// The folder in front of path's last separator. A path without one (a bare name typed in a
+// console, an empty entry) lies in the current folder.
+std::wstring FolderOf(const std::wstring& path, platform::Services& services) {
+  if (std::optional<std::wstring> folder = FolderInFront(path)) return *folder;
+  return TrimTrailingBackslash(services.CurrentFolder());
+}
+
+// What the run says, shown or logged, about a path it does not convert.
+std::wstring Refusal(const core::SourceCheckResult& check) {
+  switch (check.kind) {
+    case core::SourceKind::HiddenOrSystem:
+      return L"システム、隠し属性は使用できません。";
+    case core::SourceKind::NotAFile:
+      return L"フォルダのドロップはできません。";
+    case core::SourceKind::NotDxf:
+      return check.foundName + L" は DXF ではありません。";
+    case core::SourceKind::NotFromModeller:
+    default:
+      return check.foundName + L" は、六角大王で作成した DXF ではありません。";
+  }
+}
+
+// The suffix goes in front of the last four characters, the extension in the stored letter case.
+std::wstring OutputName(const std::wstring& foundName, const std::wstring& suffix) {
+  std::size_t stem = foundName.size() >= 4 ? foundName.size() - 4 : 0;
+  return foundName.substr(0, stem) + suffix + foundName.substr(stem);
+}
+
+// Quoted, so that a folder with blanks or commas opens as itself; a bare drive as its root.
+std::wstring ExplorerCommand(const std::wstring& folder) {
+  const std::wstring target = IsBareDrive(folder) ? DriveRoot(folder) : folder;
+  return L"explorer.exe \"" + target + L"\"";
+}
+
+std::wstring FatalText(const std::wstring& tempPath) {
+  std::wstring text = L"エラーが発生しました。処理を中止します。\r\n"
+                      L"原因としては、以下のことが考えられます。\r\n\r\n"
+                      L"・ドロップしたファイルが読めなかった。\r\n"
+                      L"・出力先に書き込めなかった。\r\n"
+                      L"・テンポラリファイル " +
+                      tempPath + L" の読み書きができなかった。";
+  return text;
+}
+
+}  // namespace
+
+// What one run has done so far.
+struct BatchRun::Tally {
+  std::wstring tempPath;
+  // Set from the cut on: a temporary file the run wrote is removed even when it is hidden.
+  bool tempOurs = false;
+  std::size_t fixedCount = 0;
+  std::wstring errorLog;
+  bool stopped = false;
+  bool sessionEnding = false;
+  // The outputs this run wrote: a second source of the same name never replaces one of them.
+  std::set<std::wstring> written;
+  // Each folder that received an output, once, in the order of the drop; what killed runs left
+  // in it was cleaned before its first copy.
+  std::vector<std::wstring> outputFolders;
+};
+
+BatchRun::BatchRun(Form1& settings, platform::Services& services)
+    : settings_(settings), services_(services), system_(settings.System()), progress_(system_, settings.L1[0]) {}
+
+void BatchRun::ConvertDroppedFiles(const std::vector<std::wstring>& dropped) {
+  runPaths_.insert(runPaths_.begin(), dropped.begin(), dropped.end());
+  // A Cancel ends one run, not the drops that come after it.
+  const std::wstring cancelCaption = settings_.L1[0].Caption();
+  for (;;) {
+    dropsGo_ = DropsGo::IntoThisRun;
+    if (ConvertRun() || nextRun_.empty()) break;
+    runPaths_ = std::exchange(nextRun_, {});
+    settings_.L1[0].SetCaption(cancelCaption);
+  }
+  services_.Terminate();
+}
+
+platform::DropAnswer BatchRun::ReceiveDrop(const std::vector<std::wstring>& paths) {
+  if (paths.empty() || dropsGo_ == DropsGo::Refused) {
+    system_.BringToFront();
+    return paths.empty() ? platform::DropAnswer::Taken : platform::DropAnswer::SettingsOpen;
+  }
+  if (dropsGo_ == DropsGo::IntoNextRun) {
+    nextRun_.insert(nextRun_.end(), paths.begin(), paths.end());
+    return platform::DropAnswer::Taken;
+  }
+  runPaths_.insert(runPaths_.end(), paths.begin(), paths.end());
+  // The counter's total grows at once, not only at the next path.
+  if (progress_.Loaded() && !statusLine_.empty()) ShowRunStatus();
+  return platform::DropAnswer::Taken;
+}
+
+void BatchRun::RefuseDrops() {
+  dropsGo_ = DropsGo::Refused;
+  if (runPaths_.empty()) return;
+  runPaths_.clear();
+  ShowSettingsOpen(system_);
+}
+
+void BatchRun::ShowRunStatus() {
+  progress_.SetStatus(statusLine_ + L"\r\n[ " + std::to_wstring(runIndex_ + 1) + L"/" +
+                      std::to_wstring(runPaths_.size()) + L" ]");
+}
+
+std::wstring BatchRun::ChooseTemporaryFile() const {
+  std::wstring tempFolder = services_.Environment(L"TMP");
+  if (tempFolder.empty()) tempFolder = services_.Environment(L"TEMP");
+  if (tempFolder.empty()) tempFolder = services_.ProgramFolder();
+  return TrimTrailingBackslash(tempFolder) + L"\\morven.tmp";
+}
+
+bool BatchRun::ConvertRun() {
+  Tally tally;
+  runIndex_ = 0;
+  statusLine_.clear();
+  // The start is under the fatal trap too: a failure there is as much the end of the run.
+  try {
+    progress_.SetBarWidth(0);
+    progress_.Show();
+    system_.HoldSessionEnd(kHoldReason);
+    tally.tempPath = ChooseTemporaryFile();
+    // Read once: the folder list's folder, or none when each output goes beside its source.
+    std::optional<std::wstring> chosenFolder;
+    if (!settings_.IsOn(Option::IntoSourceFolder)) chosenFolder = TrimTrailingBackslash(settings_.Dir1.Path());
+
+    // Drops handed over during the run join it, up to the moment the loop is past its last path.
+    for (runIndex_ = 0; runIndex_ < runPaths_.size(); ++runIndex_) {
+      statusLine_ = kChecking;
+      ShowRunStatus();
+      system_.Yield();
+      // Read once per path: a Cancel during a copy lets that path finish.
+      if (progress_.SessionEnding()) {
+        tally.sessionEnding = true;
+        break;
+      }
+      if (settings_.CancelRequested()) {
+        tally.stopped = true;
+        break;
+      }
+      // A copy: a drop handed over during the question may grow runPaths_.
+      const std::wstring path = runPaths_[runIndex_];
+      ConvertOnePath(path, chosenFolder, tally);
+    }
+
+    dropsGo_ = DropsGo::IntoNextRun;
+    system_.HoldSessionEnd(L"");
+    progress_.Unload();
+    // The user is leaving: what is done is done, and nothing more is shown.
+    if (tally.sessionEnding) return true;
+    Report(tally);
+    return false;
+  } catch (const Failure&) {
+    CleanUpAfterFailure(tally);
+    return false;
+  }
+}
+
+void BatchRun::ConvertOnePath(const std::wstring& path, const std::optional<std::wstring>& chosenFolder,
+                              Tally& tally) {
+  // Each path is checked and read in its own folder, so that paths from several folders convert
+  // the files that were dropped.
+  const std::wstring sourceFolder = FolderOf(path, services_);
+  const core::SourceCheckResult check = core::SourceCheck(services_, path, sourceFolder);
+  const std::wstring& outputFolder = chosenFolder ? *chosenFolder : sourceFolder;
+  std::wstring outputName;
+  std::wstring outputPath;
+  std::wstring refusal;
+  if (check.kind != core::SourceKind::Convertible) {
+    refusal = Refusal(check);
+  } else {
+    outputName = OutputName(check.foundName, settings_.T2.Text());
+    // A name that is no file name fails here, before anything is written.
+    outputPath = OutputPathIn(outputFolder, outputName);
+    if (tally.written.count(PathKey(outputPath)) != 0) {
+      refusal = outputName + L" は、同じ名前のファイルを既に出力しています。";
+    }
+  }
+  if (!refusal.empty()) {
+    if (settings_.IsOn(Option::ReportErrorsAtOnce)) forms::MsgBox(system_, refusal, forms::kMbIconExclamation);
+    tally.errorLog += L"\r\n" + refusal;
+    return;
+  }
+
+  statusLine_ = check.foundName + kConverting;
+  ShowRunStatus();
+  tally.tempOurs = true;
+  core::CutComment(services_, check.sourcePath, tally.tempPath, progress_);
+  // Held open, sharing reading only, until the copy: no other program changes the cut while the
+  // question waits.
+  std::unique_ptr<core::ByteSource> held = services_.OpenRead(tally.tempPath);
+  if (OverwriteWanted(outputPath, outputName)) {
+    const bool firstInto = std::none_of(tally.outputFolders.begin(), tally.outputFolders.end(),
+                                        [&](const std::wstring& known) { return SamePath(known, outputFolder); });
+    if (firstInto) CleanLeftovers(services_, outputFolder);
+    services_.CopyFile(tally.tempPath, outputPath);
+    tally.written.insert(PathKey(outputPath));
+    ++tally.fixedCount;
+    if (firstInto) tally.outputFolders.push_back(outputFolder);
+  }
+  held.reset();
+  services_.DeleteFile(tally.tempPath);
+  tally.tempOurs = false;
+}
+
+bool BatchRun::OverwriteWanted(const std::wstring& outputPath, const std::wstring& outputName) {
+  if (!settings_.IsOn(Option::AskBeforeOverwrite)) return true;
+  // Carry-on mode up to the copy: a missing output (or a folder of that name) brings no question,
+  // and a question that fails leaves the copy wanted. The attributes are there whoever holds the
+  // file open, and in whatever share mode.
+  bool exists = false;
+  CarryOn([&] { exists = (services_.Attributes(outputPath) & core::kAttrDirectory) == 0; });
+  bool wanted = true;
+  if (exists) {
+    CarryOn([&] {
+      wanted = forms::MsgBox(system_, outputName + L" は既に存在しています。\r\n上書きしてもよろしいですか？",
+                             kOverwriteStyle) != forms::kIdNo;
+    });
+  }
+  return wanted;
+}
+
+void BatchRun::Report(const Tally& tally) {
+  if (settings_.IsOn(Option::OpenOutputFolder)) {
+    for (const std::wstring& folder : tally.outputFolders) services_.StartProgram(ExplorerCommand(folder));
+  }
+  if (!settings_.IsOn(Option::ShowReport)) return;
+  std::wstring text;
+  std::wstring errorLog = tally.errorLog;
+  if (!errorLog.empty()) {
+    // The paths looked at: all of them, or those before the Cancel.
+    text = std::to_wstring(runIndex_) + L"個のうち ";
+    errorLog = L"\r\n\r\nｴﾗｰﾛｸﾞ :" + errorLog;
+  }
+  if (tally.stopped) text = L"処理を中止しました。\r\n" + text;
+  forms::MsgBox(system_, text + std::to_wstring(tally.fixedCount) + L"個のファイルを修正しました。" + errorLog,
+                forms::kMbOk, kReportTitle);
+}
+
+void BatchRun::CleanUpAfterFailure(const Tally& tally) {
+  // The drops that joined this run end with it; a later one is a run of its own.
+  dropsGo_ = DropsGo::IntoNextRun;
+  system_.HoldSessionEnd(L"");
+  // Unwinding has closed whatever the failing step held open, so the temporary file can go.
+  // Best effort: a file that another program holds, or a TMP that names a device, stays as it
+  // is, and the message comes all the same. A read-only file is never this run's.
+  const std::wstring& tempPath = tally.tempPath;
+  if (!tempPath.empty()) {
+    CarryOn([&] {
+      const bool visible = !services_.FirstMatch(tempPath).empty();
+      const std::uint32_t attributes = services_.Attributes(tempPath);
+      if ((visible || tally.tempOurs) && (attributes & (core::kAttrReadOnly | core::kAttrDirectory)) == 0) {
+        services_.DeleteFile(tempPath);
+      }
+    });
+  }
+  forms::MsgBox(system_, FatalText(tempPath), forms::kMbIconHand, kFatalTitle);
+  if (nextRun_.empty()) services_.Terminate(1);
+  // The run's window stays up under the message; the next run makes its own.
+  CarryOn([this] { progress_.Unload(); });
+}
+
+}  // namespace morven

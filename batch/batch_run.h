@@ -1,0 +1,78 @@
+// The batch run: each dropped path is checked, cut into the temporary file and copied to its
+// output name; the run ends with the result report. Paths that later starts hand over join the
+// run while it goes, or make the next run once the report is closed; the last run ends the
+// process. From the first path on, any failure ends the run through the fatal-error path.
+//
+// The run reads its settings from the settings window's controls, at the moments it needs them;
+// that window stays hidden throughout.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/forms/forms.h"
+#include "platform/services.h"
+#include "settings/form1.h"
+#include "windows/progress_window.h"
+
+namespace morven {
+
+class BatchRun {
+ public:
+  // settings must outlive the run: its L1(0) carries the cancel request of the progress window.
+  BatchRun(Form1& settings, platform::Services& services);
+
+  Form3& ProgressWindow() { return progress_; }
+
+  // The run over dropped, then over the drops that later starts handed over. Does not return: it
+  // ends the process.
+  void ConvertDroppedFiles(const std::vector<std::wstring>& dropped);
+
+  // The answer to a drop handed over while this process holds the instance: it joins the run
+  // that converts, or the next one once the run is past its last path; while the settings
+  // window is (or is about to be) shown it is refused.
+  platform::DropAnswer ReceiveDrop(const std::vector<std::wstring>& paths);
+  // From here the settings window is shown: later drops are refused. A drop taken before is
+  // answered here, with the same message the refused start would show.
+  void RefuseDrops();
+  // Whether drops were handed over before the run began.
+  bool HasHandedOverPaths() const { return !runPaths_.empty(); }
+
+ private:
+  struct Tally;
+
+  // One run over runPaths_, from showing the progress window to the report. Returns whether the
+  // session is ending, when nothing more may be converted or shown.
+  bool ConvertRun();
+  void ShowRunStatus();
+  // TMP, else TEMP, else the program folder.
+  std::wstring ChooseTemporaryFile() const;
+  // Checks path, cuts it into the temporary file and copies that to the output, or logs why not.
+  // chosenFolder: the output folder, or none for each source's own.
+  void ConvertOnePath(const std::wstring& path, const std::optional<std::wstring>& chosenFolder, Tally& tally);
+  // The overwrite question, when the option asks for it and the output exists.
+  bool OverwriteWanted(const std::wstring& outputPath, const std::wstring& outputName);
+  // The output folders opened and the result report, as the options ask.
+  void Report(const Tally& tally);
+  // After a failure: the temporary file removed when it may be the run's, the fatal message, and
+  // the end of the process unless drops are waiting for a run of their own.
+  void CleanUpAfterFailure(const Tally& tally);
+
+  Form1& settings_;
+  platform::Services& services_;
+  forms::WindowSystem& system_;
+  Form3 progress_;
+
+  enum class DropsGo { IntoThisRun, IntoNextRun, Refused };
+  DropsGo dropsGo_ = DropsGo::IntoThisRun;
+  // The run's paths: this start's drop, then those handed over, in order of arrival.
+  std::vector<std::wstring> runPaths_;
+  std::vector<std::wstring> nextRun_;
+  // What the progress window shows: the status line and the index of the path it is about.
+  std::wstring statusLine_;
+  std::size_t runIndex_ = 0;
+};
+
+}  // namespace morven

@@ -1,0 +1,25 @@
+// A start while another MORVEN runs: its drop goes to the running one, which converts it after the
+// paths it has, or tells why it can't. Nothing a user drops is lost without a word.
+//
+// The running process answers while it pumps window events, on its one thread: the answer is
+// final when it is given, so the start that handed the drop over can end at once.
+#pragma once
+
+#include <cstdint>
+
+#include "batch/dropped_files.h"
+#include "platform/forms/forms.h"
+#include "platform/services.h"
+
+namespace morven {
+
+// Collects this start's own drop into slots and count (the limit question is this start's) and
+// hands it over. Returns only when the running instance ended before it took the drop and this
+// process holds the instance now; every other way ends the process.
+void HandOverToRunningInstance(platform::Services& services, forms::WindowSystem& system,
+                               DroppedFileSlots& slots, std::uint8_t& count);
+
+// The message of a drop refused because the settings window is open.
+void ShowSettingsOpen(forms::WindowSystem& system);
+
+}  // namespace morven
