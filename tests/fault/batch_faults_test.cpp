@@ -13,7 +13,7 @@
 #include "batch/program.h"
 #include "core/failure.h"
 #include "settings/settings_file.h"
-#include "tests/support/batch_run.h"
+#include "tests/support/batch_inputs.h"
 #include "tests/support/designed_messages.h"
 #include "tests/support/form1_doubles.h"
 #include "tests/support/memory_machine.h"

@@ -16,7 +16,7 @@
 #include "core/file_access.h"
 #include "settings/form1.h"
 #include "settings/settings_file.h"
-#include "tests/support/batch_run.h"
+#include "tests/support/batch_inputs.h"
 #include "tests/support/designed_messages.h"
 #include "tests/support/memory_machine.h"
 #include "tests/support/scripted_system.h"

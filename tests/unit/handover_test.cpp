@@ -13,7 +13,7 @@
 #include "batch/startup.h"
 #include "core/failure.h"
 #include "settings/form1.h"
-#include "tests/support/batch_run.h"
+#include "tests/support/batch_inputs.h"
 #include "tests/support/memory_machine.h"
 #include "tests/support/scripted_system.h"
 #include "tests/support/designed_messages.h"

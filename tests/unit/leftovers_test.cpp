@@ -12,7 +12,7 @@
 #include "core/own_files.h"
 #include "settings/form1.h"
 #include "settings/settings_file.h"
-#include "tests/support/batch_run.h"
+#include "tests/support/batch_inputs.h"
 #include "tests/support/memory_machine.h"
 #include "tests/support/scripted_system.h"
 
