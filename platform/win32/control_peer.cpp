@@ -14,7 +14,7 @@
 namespace morven::win32 {
 namespace {
 
-// Logical pixels of the folder list's rows: the glyph box and the indent per level.
+// Logical pixels of the lists' rows: the glyph box, and the folder list's indent per level.
 constexpr int kGlyphSize = 16;
 constexpr int kIndent = 10;
 // Rows the drive list's drop-down shows.
@@ -349,9 +349,51 @@ class CommandButtonPeer final : public ControlPeer {
   forms::CommandButton& button_;
 };
 
-class DriveListPeer final : public ControlPeer {
+// The drive list and the folder list: owner-drawn rows, each a glyph and a text, as the system's
+// own lists show them.
+class GlyphListPeer : public ControlPeer {
  public:
-  DriveListPeer(forms::DriveList& list, ControlHost& host) : ControlPeer(list, host), list_(list) {}
+  using ControlPeer::ControlPeer;
+  // Asked while the window is made, before it has a font: Place sets the rows' height again.
+  void MeasureItem(MEASUREITEMSTRUCT& item) override { item.itemHeight = static_cast<UINT>(host_.Scale(kGlyphSize)); }
+
+ protected:
+  // A line of the font and a little, at least the glyph's box.
+  int RowHeight() const {
+    WindowDc dc(hwnd_);
+    Selection font(dc.Get(), Font());
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc.Get(), &metrics);
+    return std::max<int>(metrics.tmHeight + host_.Scale(2), host_.Scale(kGlyphSize));
+  }
+  // The list's background, or the selection's colour while the list is enabled; then, for a row
+  // with text, a glyph of glyph pixels indent pixels in (paintGlyph(dc, x, y, glyph, enabled))
+  // and the text after it; then the focus rectangle, where focusRect allows it.
+  template <class PaintGlyph>
+  void PaintRow(const DRAWITEMSTRUCT& item, const std::wstring* text, int indent, int glyph, bool focusRect,
+                PaintGlyph paintGlyph) {
+    HDC dc = item.hDC;
+    const RECT& r = item.rcItem;
+    const bool enabled = IsWindowEnabled(hwnd_) != FALSE;
+    const bool selected = (item.itemState & ODS_SELECTED) != 0 && enabled;
+    FillRect(dc, &r, selected ? GetSysColorBrush(COLOR_HIGHLIGHT) : host_.Brush(control_.BackColour()));
+    if (text != nullptr) {
+      const int x = r.left + host_.Scale(2) + indent;
+      paintGlyph(dc, x, r.top + (r.bottom - r.top - glyph) / 2, glyph, enabled);
+      RECT textRect{x + glyph + host_.Scale(3), r.top, r.right, r.bottom};
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+      Selection font(dc, Font());
+      DrawTextW(dc, text->c_str(), static_cast<int>(text->size()), &textRect,
+                DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    }
+    if (focusRect && (item.itemState & ODS_FOCUS) != 0) DrawFocusRect(dc, &r);
+  }
+};
+
+class DriveListPeer final : public GlyphListPeer {
+ public:
+  DriveListPeer(forms::DriveList& list, ControlHost& host) : GlyphListPeer(list, host), list_(list) {}
   void Create(int id) override {
     MakeWindow(L"COMBOBOX", L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 0,
                id);
@@ -361,34 +403,24 @@ class DriveListPeer final : public ControlPeer {
     Writing([this] { FillDrives(); });
   }
   bool Owns(HWND hwnd) const override { return ControlPeer::Owns(hwnd) || (hwnd != nullptr && hwnd == dropDown_); }
-  // Asked while the window is made, before it has a font: Place sets the rows' height again.
-  void MeasureItem(MEASUREITEMSTRUCT& item) override { item.itemHeight = static_cast<UINT>(host_.Scale(kGlyphSize)); }
-  // Each drive with the glyph of its kind before its text, as the system's own lists show them.
+  // Each drive with the glyph of its kind, no taller than the row (the closed field's row may be
+  // lower than the glyph); the focus rectangle only where the keyboard cues are shown.
   void DrawItem(const DRAWITEMSTRUCT& item) override {
-    HDC dc = item.hDC;
-    RECT r = item.rcItem;
-    const bool enabled = IsWindowEnabled(hwnd_) != FALSE;
-    const bool selected = (item.itemState & ODS_SELECTED) != 0 && enabled;
-    FillRect(dc, &r, selected ? GetSysColorBrush(COLOR_HIGHLIGHT) : host_.Brush(list_.BackColour()));
-    if (item.itemID != static_cast<UINT>(-1)) {
-      auto length = SendMessageW(hwnd_, CB_GETLBTEXTLEN, item.itemID, 0);
-      std::wstring text(static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1, L'\0');
+    const bool row = item.itemID != static_cast<UINT>(-1);
+    std::wstring text;
+    UINT type = DRIVE_UNKNOWN;
+    if (row) {
+      auto length = std::max<LRESULT>(SendMessageW(hwnd_, CB_GETLBTEXTLEN, item.itemID, 0), 0);
+      text.assign(static_cast<std::size_t>(length) + 1, L'\0');
       SendMessageW(hwnd_, CB_GETLBTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data()));
-      text.resize(static_cast<std::size_t>(std::max<LRESULT>(length, 0)));
+      text.resize(static_cast<std::size_t>(length));
       // The drive's kind, asked of the system without touching the drive's medium.
       const std::wstring root = DriveRoot(text);
-      const UINT type = root.empty() ? DRIVE_UNKNOWN : GetDriveTypeW(root.c_str());
-      const int glyph = std::min<int>(host_.Scale(kGlyphSize), r.bottom - r.top);
-      const int x = r.left + host_.Scale(2);
-      DrawDriveGlyph(dc, x, r.top + (r.bottom - r.top - glyph) / 2, glyph, type, enabled);
-      RECT textRect{x + glyph + host_.Scale(3), r.top, r.right, r.bottom};
-      SetBkMode(dc, TRANSPARENT);
-      SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
-      Selection font(dc, Font());
-      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
-                DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+      if (!root.empty()) type = GetDriveTypeW(root.c_str());
     }
-    if ((item.itemState & ODS_FOCUS) != 0 && (item.itemState & ODS_NOFOCUSRECT) == 0) DrawFocusRect(dc, &r);
+    const int glyph = std::min<int>(host_.Scale(kGlyphSize), item.rcItem.bottom - item.rcItem.top);
+    PaintRow(item, row ? &text : nullptr, 0, glyph, (item.itemState & ODS_NOFOCUSRECT) == 0,
+             [type](HDC dc, int x, int y, int size, bool enabled) { DrawDriveGlyph(dc, x, y, size, type, enabled); });
   }
 
  private:
@@ -411,14 +443,7 @@ class DriveListPeer final : public ControlPeer {
     // The window's height includes the drop-down; the closed field takes the designed height.
     RECT r = host_.PixelRect(list_.GetBounds());
     int width = r.right - r.left, height = r.bottom - r.top;
-    {
-      WindowDc dc(hwnd_);
-      Selection font(dc.Get(), Font());
-      TEXTMETRICW metrics{};
-      GetTextMetricsW(dc.Get(), &metrics);
-      int rows = std::max<int>(metrics.tmHeight + host_.Scale(2), host_.Scale(kGlyphSize));
-      SendMessageW(hwnd_, CB_SETITEMHEIGHT, 0, rows);
-    }
+    SendMessageW(hwnd_, CB_SETITEMHEIGHT, 0, RowHeight());
     int row = static_cast<int>(SendMessageW(hwnd_, CB_GETITEMHEIGHT, 0, 0));
     MoveWindow(hwnd_, r.left, r.top, width, height + kDropRows * std::max(row, 1), TRUE);
     // The window is the field and a frame; what a set height becomes differs (Wine adds its
@@ -467,9 +492,9 @@ class DriveListPeer final : public ControlPeer {
   HWND dropDown_ = nullptr;
 };
 
-class FolderListPeer final : public ControlPeer {
+class FolderListPeer final : public GlyphListPeer {
  public:
-  FolderListPeer(forms::FolderList& list, ControlHost& host) : ControlPeer(list, host), list_(list) {}
+  FolderListPeer(forms::FolderList& list, ControlHost& host) : GlyphListPeer(list, host), list_(list) {}
   void Create(int id) override {
     MakeWindow(L"LISTBOX", L"",
                WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
@@ -480,7 +505,6 @@ class FolderListPeer final : public ControlPeer {
   ~FolderListPeer() override {
     if (hwnd_ != nullptr) RemoveWindowSubclass(hwnd_, &FolderListPeer::Keys, 0);
   }
-  void MeasureItem(MEASUREITEMSTRUCT& item) override { item.itemHeight = static_cast<UINT>(host_.Scale(kGlyphSize)); }
   void DrawItem(const DRAWITEMSTRUCT& item) override;
 
  private:
@@ -529,12 +553,7 @@ class FolderListPeer final : public ControlPeer {
     return DefSubclassProc(hwnd, message, wParam, lParam);
   }
   void Place() override {
-    WindowDc dc(hwnd_);
-    Selection font(dc.Get(), Font());
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc.Get(), &metrics);
-    int row = std::max<int>(metrics.tmHeight + host_.Scale(2), host_.Scale(kGlyphSize));
-    SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, row);
+    SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, RowHeight());
     ControlPeer::Place();
   }
   void FillFolders() {
@@ -554,26 +573,14 @@ class FolderListPeer final : public ControlPeer {
   std::vector<forms::FolderList::Entry> rows_;
 };
 
+// Each folder indented by its depth, open or closed; the focus rectangle whatever the keyboard
+// cues.
 void FolderListPeer::DrawItem(const DRAWITEMSTRUCT& item) {
-  HDC dc = item.hDC;
-  RECT r = item.rcItem;
-  bool enabled = IsWindowEnabled(item.hwndItem) != FALSE;
-  bool selected = (item.itemState & ODS_SELECTED) != 0 && enabled;
-  FillRect(dc, &r, selected ? GetSysColorBrush(COLOR_HIGHLIGHT) : host_.Brush(list_.BackColour()));
-  if (item.itemID < rows_.size()) {
-    const auto& entry = rows_[item.itemID];
-    int glyph = host_.Scale(kGlyphSize);
-    int x = r.left + host_.Scale(2) + entry.depth * host_.Scale(kIndent);
-    int y = r.top + (r.bottom - r.top - glyph) / 2;
-    DrawFolderGlyph(dc, x, y, glyph, entry.open, enabled);
-    RECT text{x + glyph + host_.Scale(3), r.top, r.right, r.bottom};
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
-    Selection font(dc, Font());
-    DrawTextW(dc, entry.name.c_str(), static_cast<int>(entry.name.size()), &text,
-              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-  }
-  if ((item.itemState & ODS_FOCUS) != 0) DrawFocusRect(dc, &r);
+  const forms::FolderList::Entry* entry = item.itemID < rows_.size() ? &rows_[item.itemID] : nullptr;
+  const bool open = entry != nullptr && entry->open;
+  const int indent = entry != nullptr ? entry->depth * host_.Scale(kIndent) : 0;
+  PaintRow(item, entry != nullptr ? &entry->name : nullptr, indent, host_.Scale(kGlyphSize), true,
+           [open](HDC dc, int x, int y, int size, bool enabled) { DrawFolderGlyph(dc, x, y, size, open, enabled); });
 }
 
 class ImagePeer final : public ControlPeer {

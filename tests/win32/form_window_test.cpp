@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "core/failure.h"
+#include "platform/folders.h"
 #include "platform/forms/forms.h"
-#include "platform/win32/form_peer.h"
+#include "platform/win32/form_window.h"
 #include "platform/win32/win32_services.h"
 #include "platform/win32/window_gdi.h"
 #include "platform/win32/window_system.h"
@@ -425,6 +426,79 @@ TEST_F(FormWindowTest, ADriveChosenWithTheArrowKeysReachesTheModel) {
   SendMessageW(drives, CB_GETLBTEXT, static_cast<WPARAM>(after), reinterpret_cast<LPARAM>(shown));
   EXPECT_EQ(form.Drv.Drive(), shown);
   EXPECT_EQ(form.drives, std::vector<std::wstring>{shown});
+}
+
+// Three drives, whose listing fails once when told to (drives come and go while the list opens).
+class FlakyDrives final : public platform::Folders {
+ public:
+  bool failNext = false;
+
+  std::wstring CurrentFolder() override { return L"c:\\"; }
+  std::vector<std::wstring> Drives() override {
+    if (failNext) {
+      failNext = false;
+      throw Failure(kErrorNotReady, L"list drives");
+    }
+    return {L"c:", L"d:", L"e:"};
+  }
+  std::wstring DriveLabel(const std::wstring&) override { return L""; }
+  void CheckDrive(const std::wstring&) override {}
+  std::wstring FolderOfDrive(const std::wstring& drive) override { return drive + L"\\"; }
+  std::vector<std::wstring> Subfolders(const std::wstring&) override { return {}; }
+  bool IsFolder(const std::wstring&) override { return true; }
+};
+
+class DriveForm : public forms::Form {
+ public:
+  DriveForm(forms::WindowSystem& system, platform::Folders& folders)
+      : forms::Form(system, TestStyle()), Drv(*this, L"Drv", Bounds{180, 1400, 2655, 300}, folders) {
+    Drv.onChange = [this] { drives.push_back(Drv.Drive()); };
+  }
+  HWND List() {
+    auto* window = static_cast<FormWindow*>(Peer());
+    return window != nullptr ? window->ControlHandle(Drv) : nullptr;
+  }
+
+  forms::DriveList Drv;
+  std::vector<std::wstring> drives;
+};
+
+// What the peer writes into its window is no user action; a write that fails must not leave the
+// control deaf to the user afterwards.
+TEST_F(FormWindowTest, ADriveListWhoseFillFailedStillHearsTheUser) {
+  FlakyDrives folders;
+  DriveForm form(system_, folders);
+  form.Show();
+  HWND list = form.List();
+  ASSERT_NE(list, nullptr);
+  SetForegroundWindow(GetAncestor(list, GA_ROOT));
+  system_.Yield();
+  ASSERT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 3);
+  auto open = [list] {
+    SendMessageW(list, CB_SHOWDROPDOWN, TRUE, 0);  // CBN_DROPDOWN: the peer fills the list anew
+    SendMessageW(list, CB_SHOWDROPDOWN, FALSE, 0);
+  };
+
+  // The fill fails inside the notification; the failure comes out of the pump.
+  folders.failNext = true;
+  open();
+  try {
+    system_.Yield();
+    ADD_FAILURE() << "the failed fill was swallowed";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.Number(), kErrorNotReady);
+  }
+  ASSERT_FALSE(folders.failNext) << "the list was not filled on opening";
+
+  // Opened again, the list asks the model for the drives and shows them...
+  open();
+  system_.Yield();
+  EXPECT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 3);
+  // ...and a drive chosen with the arrow keys reaches the model.
+  SetFocus(list);
+  Key(list, VK_DOWN);
+  EXPECT_EQ(form.Drv.Drive(), L"d:");
+  EXPECT_EQ(form.drives, std::vector<std::wstring>{L"d:"});
 }
 
 // The folder list's rows, as the list shows them.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/forms/forms.h"
-#include "platform/win32/form_peer.h"
+#include "platform/win32/form_window.h"
 #include "platform/win32/win32_services.h"
 #include "platform/win32/window_system.h"
 #include "tests/win32/win32_test_support.h"

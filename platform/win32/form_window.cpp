@@ -1,4 +1,4 @@
-#include "platform/win32/form_peer.h"
+#include "platform/win32/form_window.h"
 
 #include <algorithm>
 
@@ -10,14 +10,10 @@ namespace {
 // Child window ids start above IDOK and IDCANCEL, which IsDialogMessage sends for Enter and Esc.
 constexpr int kFirstId = 100;
 
-}  // namespace
-
-// The window system makes a FormWindow for each form; it knows them as TopWindows only.
-std::unique_ptr<forms::FormPeer> Win32WindowSystem::CreatePeer(forms::Form& form) {
-  return std::make_unique<FormWindow>(*this, form);
-}
-
+// The window class of a form's window: "MORVEN_" and the form's name.
 std::wstring ClassNameOf(const forms::FormStyle& style) { return L"MORVEN_" + style.name; }
+
+}  // namespace
 
 // ---- creation ----
 

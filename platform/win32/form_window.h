@@ -25,9 +25,6 @@
 
 namespace morven::win32 {
 
-// The window class of a form's window: "MORVEN_" and the form's name.
-std::wstring ClassNameOf(const forms::FormStyle& style);
-
 class FormWindow final : public forms::FormPeer,
                          public WindowBase<FormWindow>,
                          public TopWindow,
