@@ -1,6 +1,6 @@
 // The batch run and start-up, headless on the in-memory machine: settings are put into Form1's
 // controls before start-up runs, message boxes are answered and recorded, and clicks on the
-// progress window are scheduled for the driver's yields.
+// progress window are scheduled for the run's yields.
 #include <gtest/gtest.h>
 
 #include <algorithm>
