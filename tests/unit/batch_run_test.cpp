@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <functional>
-#include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -20,6 +20,7 @@
 #include "tests/support/designed_messages.h"
 #include "tests/support/memory_machine.h"
 #include "tests/support/scripted_system.h"
+#include "tests/support/started_form1.h"
 
 namespace morven {
 namespace {
@@ -73,8 +74,8 @@ class TestForm1 : public Form1 {
 struct Batch {
   MemoryMachine machine;
   ScriptedSystem system;
-  std::unique_ptr<TestForm1> form;
-  std::unique_ptr<StartUp> startUp;
+  std::optional<TestForm1> form;
+  std::optional<StartUp> startUp;
 
   Batch() {
     machine.AddFolder(L"C:\\DATA");
@@ -84,9 +85,7 @@ struct Batch {
   // Drops the paths of commandLine and runs start-up, which must end the process.
   void Drop(const std::wstring& commandLine, std::function<void(Form1&)> arrange = {}) {
     machine.SetCommandLine(commandLine);
-    startUp.reset();
-    form = std::make_unique<TestForm1>(system, machine, std::move(arrange));
-    startUp = std::make_unique<StartUp>(*form, machine);
+    test::MakeStartedForm(form, startUp, system, machine, std::move(arrange));
     EXPECT_THROW(form->Touch(), ProcessTerminated);
     EXPECT_EQ(machine.TerminateCalls(), 1);
   }
@@ -104,7 +103,7 @@ struct Batch {
     system.AtYield(1, Repeat{&system, std::move(action)});
   }
 
-  std::wstring Status() const { return startUp->Batch().ProgressWindow().L1[0].Caption(); }
+  std::wstring Status() { return startUp->Batch().ProgressWindow().L1[0].Caption(); }
 
   std::vector<Box> Shown() const {
     std::vector<Box> boxes;

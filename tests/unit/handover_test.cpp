@@ -16,6 +16,7 @@
 #include "tests/support/batch_inputs.h"
 #include "tests/support/memory_machine.h"
 #include "tests/support/scripted_system.h"
+#include "tests/support/started_form1.h"
 #include "tests/support/designed_messages.h"
 
 namespace morven {
@@ -60,15 +61,7 @@ struct Process {
   // Start-up with commandLine; true when it returned (the settings window is to be shown).
   bool Start(const std::wstring& commandLine) {
     machine.SetCommandLine(commandLine);
-    startUp.reset();
-    form.emplace(system, machine);
-    startUp.emplace(*form, machine);
-    try {
-      form->Touch();
-      return true;
-    } catch (const ProcessTerminated&) {
-      return false;
-    }
+    return test::StartUpReturns(test::MakeStartedForm(form, startUp, system, machine));
   }
   // A later start hands paths over to this process.
   DropAnswer Receive(const std::vector<std::wstring>& paths) {

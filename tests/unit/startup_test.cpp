@@ -13,6 +13,7 @@
 #include "settings/form1.h"
 #include "tests/support/memory_machine.h"
 #include "tests/support/scripted_system.h"
+#include "tests/support/started_form1.h"
 #include "tests/support/designed_messages.h"
 
 namespace morven {
@@ -56,15 +57,7 @@ struct Process {
   }
   // Start-up; true when it returned, false when it ended the process.
   bool Start() {
-    startUp.reset();
-    form.emplace(system, machine);
-    startUp.emplace(*form, machine);
-    try {
-      form->Touch();
-      return true;
-    } catch (const ProcessTerminated&) {
-      return false;
-    }
+    return test::StartUpReturns(test::MakeStartedForm(form, startUp, system, machine));
   }
   int Outputs() const {
     int count = 0;
