@@ -4,7 +4,9 @@
 # button; the settings window (shown when no file is given), closed with Cancel, or with OK after
 # --ok; and the program's exit code, which is also this script's. The program runs on a virtual
 # display of its own; the pictures of its windows and Wine's own messages go to a fresh folder
-# under build/runs/. Builds what is missing first. See README.md.
+# under build/runs/. Builds what is missing first. A path that no drop can carry (one holding a
+# character that Windows allows in no file name, such as ") is refused with exit code 2 before
+# anything is built or started. See README.md.
 #   morven.sh [--ok] [FILE...]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -22,27 +24,48 @@ fi
 ok=()
 if [ "${1:-}" = --ok ]; then ok=(--ok); shift; fi
 if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
-  sed -n '2,8s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
+  sed -n '2,10s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
   exit 0
 fi
 
 say() { printf 'morven.sh: %s\n' "$*"; }
 
-bash "$here/scripts/setup-debian.sh"
+# Explorer passes what Windows names can hold, and nothing else could reach the program as one
+# path: a " would end the quotes around a path with a blank, and \ : * ? < > | mean something else
+# in a Windows path (a folder, a stream, a wildcard).
+for f in "$@"; do
+  bad=${f//[!\"\\:*?<>|[:cntrl:]]/}
+  [ -n "$bad" ] || continue
+  case "${bad:0:1}" in [[:cntrl:]]) what="a control character" ;; *) what="the character ${bad:0:1}" ;; esac
+  say "\"$f\" holds $what, which Windows allows in no file name: no drop carries this path," \
+      "so it is not passed on; rename it first" >&2
+  exit 2
+done
+
+# The locale is set in a bash started after the setup, which may have just generated it: a
+# process that looked for it before (or read the locale archive before it was remade) goes on not
+# finding it, and bash warns at the assignment.
+if [ -z "${MORVEN_RUN_SET_UP:-}" ]; then
+  bash "$here/scripts/setup-debian.sh"
+  MORVEN_RUN_SET_UP=1 LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 exec bash "${BASH_SOURCE[0]}" "${ok[@]}" "$@"
+fi
 
 run=$(mktemp -d "$here/build/runs/$(date +%Y%m%d-%H%M%S)-XXXX")
 log="$run/wine.log"
 export WINEPREFIX="$here/build/wineprefix-run"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# A Japanese Windows, as MORVEN's users have: code page 932, はい/いいえ.
-export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+# LANG and LC_ALL are ja_JP.UTF-8 (set above), for a Japanese Windows, as MORVEN's users have:
+# code page 932, はい/いいえ.
 
 # The display and Wine's server are kept for the next run and end by themselves five minutes
 # after the last: a fresh server spends about a second starting Wine's services before any
 # program runs, and most of a second shutting them down again.
-watch_pid="" ended=""
+watch_pid="" ended="" making=""
 finish() {
   [ -z "$watch_pid" ] || kill "$watch_pid" 2>/dev/null || true
+  # A prefix left half made is made again by the next run, which must not meet this one's maker
+  # still at work (it ignores Ctrl-C, as every job started with & does).
+  [ -z "$making" ] || kill "$making" 2>/dev/null || true
   # A run that did not end as it should leaves nothing of the program behind.
   [ -n "$ended" ] || wineserver -k >>"$log" 2>&1 || true
   rm -f "$run/display"
@@ -67,7 +90,6 @@ fi
 export DISPLAY=":$number"
 
 # A new prefix is made while the program builds.
-making=""
 stamp="$(cat "$here"/scripts/wine-{japanese-fonts,desktop}.reg | sha1sum | cut -c1-12) $LANG"
 if [ "$(cat "$WINEPREFIX/.morven-ready" 2>/dev/null)" != "$stamp" ]; then
   say "making the Wine prefix $WINEPREFIX (once)"
@@ -89,34 +111,37 @@ fi
 # The build shares build/ with test.sh, which holds the same lock while it runs.
 build_lock="$here/build/.build.lock"
 flock -n "$build_lock" true || say "waiting for another build of this checkout to end"
-[ -f "$here/build/win64/CMakeCache.txt" ] || say "building the program (once)"
+exe="$here/build/win64/morven.exe" watcher="$here/build/win64/scripts/runner/morven_watch.exe"
+[ -f "$exe" ] || say "building the program (once)"
 # When no file of the checkout is newer than the last build here the build would find nothing to
 # do, which it takes half a second to find out.
 built="$here/build/win64/.morven-sh-built"
 up_to_date() {
-  [ -f "$built" ] && [ -f "$here/build/win64/morven.exe" ] && flock -n "$build_lock" true || return 1
+  [ -f "$built" ] && [ -f "$exe" ] && [ -f "$watcher" ] && flock -n "$build_lock" true || return 1
   [ -z "$(cd "$here" && find . \( -path ./build -o -path ./.git \) -prune -o -type f -newer "$built" -print -quit)" ]
 }
-if up_to_date; then
-  :
-elif ! touch "$built.new" || ! flock -o "$build_lock" bash -c 'cd "$1" && { [ -f build/win64/CMakeCache.txt ] || cmake --preset win64; } &&
-    cmake --build --preset win64 --target morven morven_watch' _ "$here" >"$run/build.log" 2>&1; then
-  tail -n 30 "$run/build.log" >&2
-  say "the build failed; see $run/build.log" >&2
-  exit 1
-else
-  mv "$built.new" "$built"  # stamped before the build: a file changed while it ran is seen next time
+# Configured every time it builds (a fifth of a second when nothing changed): a configuration cut
+# short, by Ctrl-C or a failure, is completed rather than built on.
+if ! up_to_date; then
+  mkdir -p "$here/build/win64"
+  touch "$built.new"  # stamped before the build: a file changed while it runs is seen next time
+  if ! flock -o "$build_lock" bash -c 'cd "$1" && cmake --preset win64 &&
+      cmake --build --preset win64 --target morven morven_watch' _ "$here" >"$run/build.log" 2>&1; then
+    tail -n 30 "$run/build.log" >&2
+    say "the build failed; see $run/build.log" >&2
+    exit 1
+  fi
+  mv "$built.new" "$built"
 fi
-if [ -n "$making" ] && ! wait "$making"; then
-  say "the Wine prefix could not be made; see $log" >&2
-  exit 1
+if [ -n "$making" ]; then
+  wait "$making" || { making=""; say "the Wine prefix could not be made; see $log" >&2; exit 1; }
+  making=""
 fi
 
 # The drop: Windows paths of the files, as Wine's drive Z: shows the Unix root.
 paths=()
 for f in "$@"; do
   [ -e "$f" ] || say "no such file: $f (passed on as it is)"
-  case "$f" in *' '*) say "\"$f\" holds a space: the program reads it as two paths, as from a drop";; esac
   full=$(realpath -m -- "$f")
   paths+=("Z:${full//\//\\}")
 done
@@ -140,7 +165,7 @@ fi
 touch "$kept_display"
 holder="$here/build/wineprefix-run.holder"
 if ! kill -0 "$(cat "$holder" 2>/dev/null || echo none)" 2>/dev/null; then
-  setsid wine "$here/build/win64/scripts/runner/morven_watch.exe" --hold "Z:${kept_display//\//\\}" 300 \
+  setsid wine "$watcher" --hold "Z:${kept_display//\//\\}" 300 \
     </dev/null >>"$log" 2>&1 &
   printf '%s\n' "$!" >"$holder"
 fi
@@ -148,7 +173,7 @@ fi
 # The watcher starts the program and answers its boxes; pictures are taken here, on request.
 # bench/run.sh runs another program (one that shows a window and ends) the same way.
 program=${MORVEN_RUN_PROGRAM:-"Z:${here//\//\\}\\build\\win64\\morven.exe"}
-coproc watch { exec wine "$here/build/win64/scripts/runner/morven_watch.exe" "${ok[@]}" "$program" "${paths[@]}" 2>>"$log"; }
+coproc watch { exec wine "$watcher" "${ok[@]}" "$program" "${paths[@]}" 2>>"$log"; }
 watch_pid=$watch_PID
 exec 5<&"${watch[0]}" 6>&"${watch[1]}"
 code=""

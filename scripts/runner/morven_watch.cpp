@@ -1,9 +1,10 @@
 // morven_watch.exe: the Windows half of morven.sh. It starts morven.exe with the given paths as
-// a drop on its icon would (joined by single spaces), and stands in for a user who only answers
-// message boxes: each box is read, described on the standard output, pictured and answered with
-// its default button. The settings window is pictured and closed with its Cancel button (with OK
-// when asked to, or when Cancel is disabled and OK is the only way out); no other control of the
-// program is ever touched, the progress window included. Ends with the program's exit code.
+// a drop on its icon would (as Explorer writes them: joined by single spaces, a path that holds
+// a space in double quotes), and stands in for a user who only answers message boxes: each box
+// is read, described on the standard output, pictured and answered with its default button.
+// The settings window is pictured and closed with its Cancel button (with OK when asked to, or
+// when Cancel is disabled and OK is the only way out); no other control of the program is ever
+// touched, the progress window included. Ends with the program's exit code.
 //
 // Usage: morven_watch.exe [--ok] PROGRAM [PATH...]
 //        morven_watch.exe --hold FILE SECONDS
@@ -158,9 +159,20 @@ void CloseSettings(HWND form, int serial, bool ok, bool gotPaths) {
   Click(press);
 }
 
-int Run(bool ok, const std::wstring& program, const std::vector<std::wstring>& paths) {
+// The command line's arguments as Explorer writes them for a drop. Nothing is escaped: a path
+// with a double quote of its own could not be written, and Windows names hold none.
+std::wstring DropArguments(const std::vector<std::wstring>& paths) {
   std::wstring arguments;
-  for (const std::wstring& path : paths) arguments += (arguments.empty() ? L"" : L" ") + path;
+  for (const std::wstring& path : paths) {
+    if (path.find(L'"') != std::wstring::npos) throw HarnessError(L"no drop carries a path with \": " + path);
+    if (!arguments.empty()) arguments += L' ';
+    arguments += path.find(L' ') == std::wstring::npos ? path : L'"' + path + L'"';
+  }
+  return arguments;
+}
+
+int Run(bool ok, const std::wstring& program, const std::vector<std::wstring>& paths) {
+  const std::wstring arguments = DropArguments(paths);
   wchar_t here[MAX_PATH + 1] = {};
   GetCurrentDirectoryW(MAX_PATH + 1, here);
   Child child(program, arguments, here, {});
