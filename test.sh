@@ -2,7 +2,8 @@
 # Builds everything and runs every test tier: the unit and fault tiers natively (also under the
 # sanitizers, with the fuzz targets), then the Win32 services
 # tier and the end-to-end tier under Wine, for 64-bit and 32-bit Windows, the windows again at
-# 150 % scaling, and the release with its installer. Installs what is missing.
+# 150 % scaling, the release with its installer, and last the README's run command as a newcomer
+# meets it, in a fresh clone. Installs what is missing.
 set -uo pipefail
 cd "$(dirname "$0")"
 # One run at a time per checkout: its builds and Wine prefixes under build/ are shared with
@@ -58,6 +59,11 @@ fi
 # The release: scripts/release.sh twice the same and once signed, then the installer and the
 # zips under Wine in fresh prefixes of their own.
 step bash tests/installer/installer_test.sh
+
+# ./morven.sh in a fresh clone of this checkout, which has built nothing yet and has a Wine
+# prefix and a display of its own: the first run, stopped once by Ctrl-C, then the welcome and
+# ten files with blanks and other characters of note in their names (about half a minute).
+step bash tests/runner/newcomer_test.sh
 
 echo "tiers: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
