@@ -42,12 +42,12 @@ for f in "$@"; do
   exit 2
 done
 
-# The locale is set in a bash started after the setup, which may have just generated it: a
+# The locale is given to a bash started after the setup, which may have just generated it: a
 # process that looked for it before (or read the locale archive before it was remade) goes on not
-# finding it, and bash warns at the assignment.
+# finding it, and bash warns at any assignment of LC_ALL, one in front of a command included.
 if [ -z "${MORVEN_RUN_SET_UP:-}" ]; then
   bash "$here/scripts/setup-debian.sh"
-  MORVEN_RUN_SET_UP=1 LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 exec bash "${BASH_SOURCE[0]}" "${ok[@]}" "$@"
+  exec env MORVEN_RUN_SET_UP=1 LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 bash "${BASH_SOURCE[0]}" "${ok[@]}" "$@"
 fi
 
 run=$(mktemp -d "$here/build/runs/$(date +%Y%m%d-%H%M%S)-XXXX")

@@ -2,8 +2,9 @@
 # The README's run command as a newcomer meets it: in a fresh clone of this checkout, where
 # nothing has been built, with nothing else run before it. A first run stopped by Ctrl-C while it
 # builds; the first whole run (the welcome, the settings saved with OK); then ten files dropped at
-# once whose names Explorer passes quoted or bare, all converted; a run without files; last a
-# path no drop can carry, refused before the program starts. The clone holds the checkout's tracked files as they are in
+# once whose names Explorer passes quoted or bare, all converted; a run without files; a path no
+# drop can carry, refused before the program starts; last, a run right after the setup generated
+# the locale, which the shell must not warn of. The clone holds the checkout's tracked files as they are in
 # its working tree, uncommitted changes included; untracked files are left out, as a clone would.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -119,6 +120,22 @@ check "it ends with exit code 2" code refused 2
 check "it tells why" \
   grep -qF 'holds the character ", which Windows allows in no file name' "$work/refused.err"
 check "the program is not started" test ! -s "$work/refused.out"
+
+# The setup generates ja_JP.UTF-8 where it is missing, and the shell that ran it may have looked
+# for it before: here it starts in that locale, from a folder of locales (LOCPATH) that lacks it
+# until the setup (a stand-in, last, as it changes a file of the clone) writes it there.
+echo "right after the setup generated the locale: ./morven.sh"
+locales="$work/locales"
+mkdir -p "$locales"
+cat >"$clone/scripts/setup-debian.sh" <<'EOF'
+#!/usr/bin/env bash
+[ -d "$LOCPATH/ja_JP.UTF-8" ] || localedef -i ja_JP -f UTF-8 "$LOCPATH/ja_JP.UTF-8" >/dev/null 2>&1
+EOF
+newcomer=(env -i HOME="$HOME" PATH="$PATH" USER="${USER:-$(id -un)}" LANG=ja_JP.UTF-8 LOCPATH="$locales")
+run generated
+check "it ends with exit code 0" code generated 0
+check "the locale was generated" test -d "$locales/ja_JP.UTF-8"
+check "it says nothing on stderr" quiet generated
 
 # The display ends by itself five minutes after its last client.
 WINEPREFIX="$prefix" wineserver -k 2>/dev/null
