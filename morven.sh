@@ -12,15 +12,6 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 mkdir -p "$here/build/runs"
 
-# The checkout's Wine prefix serves one run at a time: a second run waits for the first. The
-# lock is held by flock, so no program started here keeps it after the run.
-prefix_lock="$here/build/wineprefix-run.lock"
-if [ -z "${MORVEN_RUN_LOCKED:-}" ]; then
-  flock -n "$prefix_lock" true ||
-    echo "morven.sh: waiting for another run of this checkout to end" >&2
-  MORVEN_RUN_LOCKED=1 exec flock -o "$prefix_lock" bash "${BASH_SOURCE[0]}" "$@"
-fi
-
 ok=()
 if [ "${1:-}" = --ok ]; then ok=(--ok); shift; fi
 if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
@@ -41,6 +32,15 @@ for f in "$@"; do
       "so it is not passed on; rename it first" >&2
   exit 2
 done
+
+# The checkout's Wine prefix serves one run at a time: a second run waits for the first. The
+# lock is held by flock, so no program started here keeps it after the run.
+prefix_lock="$here/build/wineprefix-run.lock"
+if [ -z "${MORVEN_RUN_LOCKED:-}" ]; then
+  flock -n "$prefix_lock" true ||
+    echo "morven.sh: waiting for another run of this checkout to end" >&2
+  MORVEN_RUN_LOCKED=1 exec flock -o "$prefix_lock" bash "${BASH_SOURCE[0]}" "${ok[@]}" "$@"
+fi
 
 # The locale is given to a bash started after the setup, which may have just generated it: a
 # process that looked for it before (or read the locale archive before it was remade) goes on not
