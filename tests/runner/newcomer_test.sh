@@ -19,9 +19,17 @@ check() {  # WHAT COMMAND...: passes when COMMAND succeeds
   if "$@"; then echo "ok: $what"; else echo "FAILED: $what" >&2; failed=1; fi
 }
 
-# What the last run left: its Wine server (and the desktop process kept with it) first.
+# What morven.sh keeps for a next run, which the clone never has: Wine's server with the desktop
+# process, and the display, known by the prefix in its environment.
 prefix="$clone/build/wineprefix-run"
-[ ! -d "$prefix" ] || WINEPREFIX="$prefix" wineserver -k 2>/dev/null
+end_kept() {
+  [ ! -d "$prefix" ] || WINEPREFIX="$prefix" wineserver -k 2>/dev/null
+  local pid
+  for pid in $(pgrep -x Xvfb); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix" && kill "$pid"
+  done
+}
+end_kept
 rm -rf "$work"
 mkdir -p "$work" "$files"
 
@@ -137,7 +145,6 @@ check "it ends with exit code 0" code generated 0
 check "the locale was generated" test -d "$locales/ja_JP.UTF-8"
 check "it says nothing on stderr" quiet generated
 
-# The display ends by itself five minutes after its last client.
-WINEPREFIX="$prefix" wineserver -k 2>/dev/null
+end_kept
 [ "$failed" -ne 0 ] || rm -rf "$work"
 exit "$failed"
