@@ -62,7 +62,7 @@ step bash tests/installer/installer_test.sh
 
 # ./morven.sh in a fresh clone of this checkout, which has built nothing yet and has a Wine
 # prefix and a display of its own: the first run, stopped once by Ctrl-C, then the welcome and
-# ten files with blanks and other characters of note in their names (about half a minute).
+# ten files with blanks and other characters of note in their names (30 to 40 s here).
 step bash tests/runner/newcomer_test.sh
 
 echo "tiers: $passed passed, $failed failed"
