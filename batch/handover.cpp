@@ -34,10 +34,11 @@ void HandOverToRunningInstance(platform::Services& services, forms::WindowSystem
   for (int attempt = 0; attempt < kHandOverAttempts; ++attempt) {
     const platform::DropAnswer answer = services.HandOverDrop(paths);
     using platform::DropAnswer;
-    // Without paths the running one only came to the front, as asked.
-    if (answer == DropAnswer::Taken || (answer == DropAnswer::SettingsOpen && paths.empty())) {
-      services.Terminate(Number(ExitCode::Done));
+    if (answer == DropAnswer::Taken) {
+      services.Terminate(Number(EleventhLeftOut(slots) ? ExitCode::NotAllConverted : ExitCode::Done));
     }
+    // Without paths the running one only came to the front, as asked.
+    if (answer == DropAnswer::SettingsOpen && paths.empty()) services.Terminate(Number(ExitCode::Done));
     if (answer == DropAnswer::SettingsOpen) {
       ShowSettingsOpen(system);
       services.Terminate(Number(ExitCode::Failed));

@@ -106,8 +106,8 @@ TEST(ExitCode, OfEveryOutcome) {
        {}, 0},
       {"the limit question answered No", Eleven(),
        [](Process& p) { p.answer = [](const ShownMessage& m) { return Question(m, forms::kIdNo); }; }, {}, 2},
-      // The user agreed to have the eleventh ignored: the ten asked for are converted.
-      {"the limit question answered Yes", Eleven(), nothing, {}, 0},
+      // The user let the eleventh go, but it was dropped and not converted.
+      {"the limit question answered Yes", Eleven(), nothing, {}, 2},
       {"Cancel", F(0) + L" " + F(1), [](Process& p) { p.system.AtYield(2, [&p] { p.Progress().Com1.Press(); }); }, {}, 2},
       {"a Cancel during the last path", F(0), [](Process& p) { p.system.AtYield(2, [&p] { p.Progress().Com1.Press(); }); },
        {}, 0},
@@ -173,6 +173,8 @@ TEST(ExitCode, OfEveryOutcome) {
       {"a drop refused as no drop of ours", F(0), otherRuns({DropAnswer::Refused}), {}, 1},
       {"a drop not answered", F(0), otherRuns({DropAnswer::NoInstance, DropAnswer::NoInstance, DropAnswer::NoInstance}),
        {}, 1},
+      {"the limit question of a later start answered Yes: ten handed over", Eleven(), otherRuns({DropAnswer::Taken}),
+       {}, 2},
       {"the limit question of a later start answered No", Eleven(),
        [&](Process& p) {
          otherRuns({DropAnswer::Taken})(p);
