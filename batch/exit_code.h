@@ -14,7 +14,9 @@ enum class ExitCode : std::uint32_t {
 
 // A failure outweighs paths left unconverted, which outweigh everything done.
 constexpr ExitCode Worse(ExitCode a, ExitCode b) {
-  const auto rank = [](ExitCode code) { return code == ExitCode::Failed ? 2 : code == ExitCode::NotAllConverted ? 1 : 0; };
+  const auto rank = [](ExitCode code) {
+    return code == ExitCode::Failed ? 2 : code == ExitCode::NotAllConverted ? 1 : 0;
+  };
   return rank(a) >= rank(b) ? a : b;
 }
 

@@ -69,9 +69,9 @@ void StartUp::Load() {
   }
 
   if (!collected) DroppedCount = CollectDroppedFiles(services_, settings_.System(), DroppedFiles);
+  if (EleventhLeftOut(DroppedFiles)) batch_.Worsen(ExitCode::NotAllConverted);
   // Drops handed over while this start asked its own question are converted even when the user
   // declined this one's, or dropped nothing.
-  if (EleventhLeftOut(DroppedFiles)) batch_.Worsen(ExitCode::NotAllConverted);
   if (DroppedCount == kDropDeclined) {
     if (!batch_.HasHandedOverPaths()) services_.Terminate(Number(ExitCode::NotAllConverted));
     batch_.Worsen(ExitCode::NotAllConverted);
