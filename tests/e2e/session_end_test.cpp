@@ -7,11 +7,10 @@
 
 #include "tests/e2e/dxf_files.h"
 #include "tests/e2e/morven_fixture.h"
+#include "tests/support/designed_messages.h"
 
 namespace morven::e2e {
 namespace {
-
-constexpr std::size_t kLargeBytes = 32u << 20;
 
 // The answer to WM_QUERYENDSESSION, asked without blocking the test while the window shows a
 // message of its own.
@@ -86,7 +85,8 @@ TEST_F(SessionEndTest, AnEndCalledOffChangesNothing) {
 
 // During a batch the end is refused, with the reason, and the batch goes on. Only a session that
 // ends all the same (WM_ENDSESSION TRUE) stops it, after the file being converted and without its
-// report; an end called off (WM_ENDSESSION FALSE, or no word at all) drops nothing.
+// report; an end called off (WM_ENDSESSION FALSE, or no word at all) drops nothing. The overwrite
+// question of the first file holds the run while the messages come, whatever the machine's speed.
 TEST_F(SessionEndTest, DuringABatchARefusedEndDropsNothingUnlessTheSessionEnds) {
   struct Case {
     const char* what;
@@ -97,30 +97,29 @@ TEST_F(SessionEndTest, DuringABatchARefusedEndDropsNothingUnlessTheSessionEnds) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::wstring folder = Folder(L"case" + std::to_wstring(round++));
-    DxfPair large = LargeModellerFile(kLargeBytes);
-    DxfPair small = ModellerFile("C");
-    auto child = Drop({Put(folder, L"LARGE.DXF", large.source), Put(folder, L"C.DXF", small.source)});
+    DxfPair a = ModellerFile("A");
+    DxfPair b = ModellerFile("B");
+    const std::wstring aPath = Put(folder, L"A.DXF", a.source);
+    WriteBytes(folder + L"\\A(修正).DXF", "old\r\n");
+    auto child = Drop({aPath, Put(folder, L"B.DXF", b.source)});
+    MessageBoxView question = WaitForMessageBox(*child);
+    EXPECT_EQ(question.text, test::OverwriteQuestionText(L"A(修正).DXF"));
     HWND progress = WaitForWindow(*child, L"MORVEN_Form3");
-    const ChildControl* label = At(ChildControls(progress), 120, 120, GetDpiForWindow(progress));
-    ASSERT_NE(label, nullptr) << "no status label";
-    Until([&] {
-      wchar_t text[256] = {};
-      InternalGetWindowText(label->hwnd, text, 256);
-      return std::wstring(text) == L"LARGE.DXF を修正中...\r\n[ 1/2 ]";
-    }, L"the large file converting");
 
     EXPECT_EQ(QueryEndSession(progress).get(), FALSE) << "Windows is asked to wait";
     if (c.ends) {
       DWORD_PTR ignored = 0;
       EXPECT_NE(SendMessageTimeoutW(progress, WM_ENDSESSION, *c.ends, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &ignored), 0);
     }
+    EXPECT_TRUE(child->Running());
+    Answer(question, IDYES);
     if (c.ends == TRUE) {
       EXPECT_EQ(child->WaitForExit(), 2u) << "a dropped path was not converted";
-      ExpectFolderHolds(folder, {{L"LARGE(修正).DXF", large.cut}});
+      ExpectFolderHolds(folder, {{L"A(修正).DXF", a.cut}});
     } else {
       ExpectReportThenEnd(*child, L"2個のファイルを修正しました。");
       EXPECT_EQ(child->ExitCode(), 0u);
-      ExpectFolderHolds(folder, {{L"LARGE(修正).DXF", large.cut}, {L"C(修正).DXF", small.cut}});
+      ExpectFolderHolds(folder, {{L"A(修正).DXF", a.cut}, {L"B(修正).DXF", b.cut}});
     }
   }
   ExpectNoLeftovers();
