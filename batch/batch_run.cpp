@@ -79,7 +79,6 @@ struct BatchRun::Tally {
   std::size_t fixedCount = 0;
   std::wstring errorLog;
   bool stopped = false;
-  bool sessionEnding = false;
   // The outputs this run wrote: a second source of the same name never replaces one of them.
   std::set<std::wstring> written;
   // Each folder that received an output, once, in the order of the drop; what killed runs left
@@ -100,7 +99,7 @@ void BatchRun::ConvertDroppedFiles(const std::vector<std::wstring>& dropped) {
     runPaths_ = std::exchange(nextRun_, {});
     settings_.L1[0].SetCaption(cancelCaption);
   }
-  services_.Terminate();
+  services_.Terminate(Number(worst_));
 }
 
 platform::DropAnswer BatchRun::ReceiveDrop(const std::vector<std::wstring>& paths) {
@@ -157,10 +156,7 @@ bool BatchRun::ConvertRun() {
       ShowRunStatus();
       system_.Yield();
       // Read once per path: a Cancel during a copy lets that path finish.
-      if (progress_.SessionEnding()) {
-        tally.sessionEnding = true;
-        break;
-      }
+      if (progress_.SessionEnding()) break;
       if (settings_.CancelRequested()) {
         tally.stopped = true;
         break;
@@ -173,8 +169,11 @@ bool BatchRun::ConvertRun() {
     dropsGo_ = DropsGo::IntoNextRun;
     system_.HoldSessionEnd(L"");
     progress_.Unload();
+    // Each path converts to one output at most: a refusal, a declined overwrite, a Cancel or the
+    // session's end left one out.
+    if (tally.fixedCount < runPaths_.size()) Worsen(ExitCode::NotAllConverted);
     // The user is leaving: what is done is done, and nothing more is shown.
-    if (tally.sessionEnding) return true;
+    if (progress_.SessionEnding()) return true;
     Report(tally);
     return false;
   } catch (const Failure&) {
@@ -281,8 +280,9 @@ void BatchRun::CleanUpAfterFailure(const Tally& tally) {
       }
     });
   }
+  Worsen(ExitCode::Failed);
   forms::MsgBox(system_, FatalText(tempPath), forms::kMbIconHand, kFatalTitle);
-  if (nextRun_.empty()) services_.Terminate(1);
+  if (nextRun_.empty()) services_.Terminate(Number(worst_));
   // The run's window stays up under the message; the next run makes its own.
   CarryOn([this] { progress_.Unload(); });
 }

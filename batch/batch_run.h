@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/exit_code.h"
 #include "platform/forms/forms.h"
 #include "platform/services.h"
 #include "settings/form1.h"
@@ -39,6 +40,8 @@ class BatchRun {
   void RefuseDrops();
   // Whether drops were handed over before the run began.
   bool HasHandedOverPaths() const { return !runPaths_.empty(); }
+  // What happened before the run, for the exit code (this start's own drop declined).
+  void Worsen(ExitCode outcome) { worst_ = Worse(worst_, outcome); }
 
  private:
   struct Tally;
@@ -73,6 +76,8 @@ class BatchRun {
   // What the progress window shows: the status line and the index of the path it is about.
   std::wstring statusLine_;
   std::size_t runIndex_ = 0;
+  // The worst outcome of the runs so far: the process's exit code.
+  ExitCode worst_ = ExitCode::Done;
 };
 
 }  // namespace morven

@@ -27,4 +27,7 @@ std::uint8_t CollectDroppedFiles(platform::Services& services, forms::WindowSyst
 // The first count slots, as the paths to convert; none for kDropDeclined.
 std::vector<std::wstring> DroppedPaths(const DroppedFileSlots& slots, std::uint8_t count);
 
+// Whether the drop named an eleventh path, which is never converted (the user let it go).
+inline bool EleventhLeftOut(const DroppedFileSlots& slots) { return !slots[10].empty(); }
+
 }  // namespace morven

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "batch/exit_code.h"
+
 namespace morven {
 namespace {
 
@@ -27,17 +29,30 @@ void ShowSettingsOpen(forms::WindowSystem& system) {
 void HandOverToRunningInstance(platform::Services& services, forms::WindowSystem& system,
                                DroppedFileSlots& slots, std::uint8_t& count) {
   count = CollectDroppedFiles(services, system, slots);
-  if (count == kDropDeclined) services.Terminate();
+  if (count == kDropDeclined) services.Terminate(Number(ExitCode::NotAllConverted));
   const std::vector<std::wstring> paths = DroppedPaths(slots, count);
   for (int attempt = 0; attempt < kHandOverAttempts; ++attempt) {
     const platform::DropAnswer answer = services.HandOverDrop(paths);
-    if (answer == platform::DropAnswer::SettingsOpen && !paths.empty()) ShowSettingsOpen(system);
-    if (answer != platform::DropAnswer::NoInstance) services.Terminate();
+    using platform::DropAnswer;
+    if (answer == DropAnswer::Taken) {
+      services.Terminate(Number(EleventhLeftOut(slots) ? ExitCode::NotAllConverted : ExitCode::Done));
+    }
+    // Without paths the running one only came to the front, as asked.
+    if (answer == DropAnswer::SettingsOpen && paths.empty()) services.Terminate(Number(ExitCode::Done));
+    if (answer == DropAnswer::SettingsOpen) {
+      ShowSettingsOpen(system);
+      services.Terminate(Number(ExitCode::Failed));
+    }
+    // Asking again would get the same answer.
+    if (answer == DropAnswer::Refused) {
+      forms::MsgBox(system, kNoAnswer, forms::kMbIconExclamation);
+      services.Terminate(Number(ExitCode::Failed));
+    }
     // It ended before it took the drop: this start is the one that converts.
     if (!services.OtherInstanceRunning()) return;
   }
   if (!paths.empty()) forms::MsgBox(system, kNoAnswer, forms::kMbIconExclamation);
-  services.Terminate();
+  services.Terminate(Number(ExitCode::Failed));
 }
 
 }  // namespace morven

@@ -1,9 +1,11 @@
 #include "batch/program.h"
 
+#include <exception>
 #include <utility>
 
-#include "core/failure.h"
+#include "batch/exit_code.h"
 #include "batch/startup.h"
+#include "core/failure.h"
 #include "settings/form1.h"
 
 namespace morven {
@@ -52,6 +54,14 @@ std::wstring OperationText(const std::wstring& operation) {
   return L"システムの操作";
 }
 
+// The box may fail as well (no memory, no window): the exit code still tells.
+void ShowEscapedFailure(forms::WindowSystem& system, const Failure& failure) {
+  try {
+    forms::MsgBox(system, EscapedFailureText(failure), forms::kMbIconHand, L"エラー");
+  } catch (const std::exception&) {
+  }
+}
+
 }  // namespace
 
 std::wstring EscapedFailureText(const Failure& failure) {
@@ -72,10 +82,14 @@ void RunProgram(platform::Services& services, forms::WindowSystem& system) {
   } catch (const Failure& failure) {
     // Only a step that has no trap of its own gets here (none is expected to fail). The forms
     // are gone with their windows; a batch has its own trap, so no temporary file is left.
-    CarryOn([&] { forms::MsgBox(system, EscapedFailureText(failure), forms::kMbIconHand, L"エラー"); });
-    services.Terminate(1);
+    ShowEscapedFailure(system, failure);
+    services.Terminate(Number(ExitCode::Failed));
+  } catch (const std::exception&) {
+    // Out of memory or the like, which no step names.
+    ShowEscapedFailure(system, Failure(0, L""));
+    services.Terminate(Number(ExitCode::Failed));
   }
-  services.Terminate();
+  services.Terminate(Number(ExitCode::Done));
 }
 
 }  // namespace morven

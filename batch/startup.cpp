@@ -2,6 +2,7 @@
 // (the toggle sets it), so every way out of the window checks the suffix and saves.
 #include "batch/startup.h"
 
+#include "batch/exit_code.h"
 #include "batch/handover.h"
 #include "batch/leftovers.h"
 #include "core/failure.h"
@@ -68,10 +69,12 @@ void StartUp::Load() {
   }
 
   if (!collected) DroppedCount = CollectDroppedFiles(services_, settings_.System(), DroppedFiles);
+  if (EleventhLeftOut(DroppedFiles)) batch_.Worsen(ExitCode::NotAllConverted);
   // Drops handed over while this start asked its own question are converted even when the user
   // declined this one's, or dropped nothing.
   if (DroppedCount == kDropDeclined) {
-    if (!batch_.HasHandedOverPaths()) services_.Terminate();
+    if (!batch_.HasHandedOverPaths()) services_.Terminate(Number(ExitCode::NotAllConverted));
+    batch_.Worsen(ExitCode::NotAllConverted);
     DroppedCount = 0;
   }
   if (DroppedCount == 0 && !batch_.HasHandedOverPaths()) {

@@ -118,12 +118,15 @@ bool IsFullPath(std::wstring_view path) {
 }
 
 bool IsOutputFolder(std::wstring_view folder) {
-  if (Utf16Length(folder) > kMaxFolderLength) return false;
-  if (!IsFullPath(folder)) return false;
-  const bool share = IsSeparator(folder[0]);
+  return Utf16Length(folder) <= kMaxFolderLength && IsWellFormedFullPath(folder);
+}
+
+bool IsWellFormedFullPath(std::wstring_view path) {
+  if (Utf16Length(path) > kMaxPathLength || !IsFullPath(path)) return false;
+  const bool share = IsSeparator(path[0]);
   const std::size_t start = share ? 2 : 3;
   const std::size_t leastNames = share ? 2 : 0;  // a server and a share
-  std::wstring_view rest = folder.substr(start);
+  std::wstring_view rest = path.substr(start);
   if (!rest.empty() && IsSeparator(rest.back())) rest.remove_suffix(1);
   std::size_t names = 0;
   while (!rest.empty()) {

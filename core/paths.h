@@ -71,6 +71,11 @@ bool IsFileName(std::wstring_view name);
 // current folder completes.
 bool IsFullPath(std::wstring_view path);
 
+// Whether path is a full path from a drive ("C:\DATA\A.DXF", the root "C:\") or a share
+// ("\\server\share\A.DXF") with each of its names a file name by IsFileName, no separator doubled
+// (one at its end is allowed), at most kMaxPathLength units.
+bool IsWellFormedFullPath(std::wstring_view path);
+
 // Whether folder can take output: a full path from a drive ("C:\DATA", "C:\") or a share
 // ("\\server\share\DATA"), each of its names a file name by IsFileName, at most
 // kMaxFolderLength units. A trailing backslash is allowed; a relative folder is not one.

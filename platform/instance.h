@@ -12,6 +12,7 @@ namespace morven::platform {
 enum class DropAnswer {
   Taken,         // the instance converts the paths (or, with none, showed its window)
   SettingsOpen,  // the instance shows its settings window and converts nothing
+  Refused,       // the instance took the message for no drop of ours (core/drop_message.h)
   NoInstance,    // nobody took them: the instance ended meanwhile, or none answered in time
 };
 
@@ -22,9 +23,10 @@ class Instance {
   // the instance test, so that a start that finds this process running can always reach it.
   using DropReceiver = std::function<DropAnswer(const std::vector<std::wstring>& paths)>;
   virtual void ReceiveDrops(DropReceiver receiver) = 0;
-  // Hands paths (possibly none) to the process that holds the instance and returns its answer.
-  // Waits while the instance can't answer yet; gives NoInstance when it does not within a few
-  // seconds, or ends before it answers.
+  // Hands paths (possibly none) to the process that holds the instance and returns its answer;
+  // each path goes as a full path, completed from this process's current folder as the system
+  // would open it here. Waits while the instance can't answer yet; gives NoInstance when it does
+  // not within a few seconds, or ends before it answers.
   virtual DropAnswer HandOverDrop(const std::vector<std::wstring>& paths) = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "batch/exit_code.h"
 #include "core/failure.h"
 #include "core/paths.h"
 #include "settings/settings_file.h"
@@ -222,7 +223,7 @@ void Form1::Com1_Click(int index) {
                 L"\r\nMORVEN.TXT が見つかりません。");
       break;
     case 1:
-      services_.Terminate();
+      services_.Terminate(Number(ExitCode::Done));
     default:
       break;
   }
@@ -253,7 +254,7 @@ bool Form1::SuffixRefused(const std::wstring& text) {
 
 void Form1::QueryUnload(bool& cancel, int reason) {
   const bool cancelEnabled = Com1[1].Enabled();
-  if (reason == forms::kCloseByUser && cancelEnabled) services_.Terminate();
+  if (reason == forms::kCloseByUser && cancelEnabled) services_.Terminate(Number(ExitCode::Done));
   if (SettingsChanged == 0) return;
   if (SuffixRefused(T2.Text())) {
     forms::MsgBox(System(), SuffixMessage(), forms::kMbIconExclamation);
@@ -264,13 +265,13 @@ void Form1::QueryUnload(bool& cancel, int reason) {
 
 // An end that was refused here and forced all the same saves nothing the check refuses.
 void Form1::SessionEnd() {
-  if (SettingsChanged != 0 && !SuffixRefused(T2.Text())) WriteSettingsFile(*this);
-  services_.Terminate();
+  const bool failed = SettingsChanged != 0 && !SuffixRefused(T2.Text()) && !WriteSettingsFile(*this);
+  services_.Terminate(Number(failed ? ExitCode::Failed : ExitCode::Done));
 }
 
 void Form1::OnUnload() {
-  if (SettingsChanged != 0) WriteSettingsFile(*this);
-  services_.Terminate();
+  const bool failed = SettingsChanged != 0 && !WriteSettingsFile(*this);
+  services_.Terminate(Number(failed ? ExitCode::Failed : ExitCode::Done));
 }
 
 }  // namespace morven

@@ -90,7 +90,7 @@ SettingsRead ReadSettingsFile(Form1& form) {
   return result;
 }
 
-void WriteSettingsFile(Form1& form) {
+bool WriteSettingsFile(Form1& form) {
   platform::Services& services = form.Services();
   std::wstring path;
   std::wstring neighbour;
@@ -116,11 +116,13 @@ void WriteSettingsFile(Form1& form) {
     writer.WriteRecordItem(encode(folder), true);
     writer.Close();
     services.ReplaceWith(neighbour, path);
+    return true;
   } catch (const Failure& failure) {
     if (!neighbour.empty()) CarryOn([&] { services.DeleteFile(neighbour); });
     // The file that failed: the settings file, or the neighbour that could not be written.
     const std::wstring& culprit = failure.Path().empty() ? path : failure.Path();
     forms::MsgBox(form.System(), kWriteFailed + culprit, forms::kMbIconExclamation);
+    return false;
   }
 }
 

@@ -31,7 +31,8 @@ std::wstring SettingsFilePath(const std::wstring& programFolder);
 // Applies MORVEN.INI to the form's controls as it reads it, through their setters, so that their
 // handlers run as for a user's change; the file is closed on every outcome.
 SettingsRead ReadSettingsFile(Form1& form);
-// Writes the form's controls into MORVEN.INI; a failure is reported with the file's path.
-void WriteSettingsFile(Form1& form);
+// Writes the form's controls into MORVEN.INI; a failure is reported with the file's path. Returns
+// whether the file was written.
+bool WriteSettingsFile(Form1& form);
 
 }  // namespace morven

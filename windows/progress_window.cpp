@@ -51,12 +51,16 @@ Form3::Form3(forms::WindowSystem& system, forms::Label& cancelRequest)
 
 void Form3::Load() { CentreOnScreen(kRaiseTwips); }
 
-// Only the driver unloads the window; a session end waits for the file being converted.
+// Only the driver unloads the window. An end of the session is refused while the batch runs; the
+// batch goes on unless the session ends all the same.
 void Form3::QueryUnload(bool& cancel, int reason) {
   if (reason == forms::kCloseByProgram) return;
-  sessionEnding_ = true;
   cancel = true;
 }
+
+// Past this the system may end the process at any moment: the file being converted is finished if
+// it can be, and nothing after it is begun.
+void Form3::SessionEnd() { sessionEnding_ = true; }
 
 // The driver reads the request between paths; a second press finds the caption empty already.
 void Form3::Com1_Click() { cancelRequest_.SetCaption(L""); }

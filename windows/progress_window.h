@@ -31,13 +31,15 @@ class Form3 : public forms::Form, public core::ProgressOps {
   float BarWidth() override;
   void Yield() override;
   void SetStatus(const std::wstring& text);
-  // Set once the user logs off or shuts down during the run: the end is refused and the driver
-  // stops before the next path, having finished the one it is on.
+  // Set once the session ends during the run after all (its end was refused, then forced): the
+  // driver stops before the next path, having finished the one it is on. An end that was asked
+  // and called off sets nothing.
   bool SessionEnding() const { return sessionEnding_; }
 
  protected:
   void Load() override;
   void QueryUnload(bool& cancel, int reason) override;
+  void SessionEnd() override;
 
  private:
   forms::Label& cancelRequest_;

@@ -9,17 +9,22 @@
 #include "platform/win32/window_api.h"
 
 #include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "core/drop_message.h"
 #include "platform/win32/win32_services.h"
 #include "platform/win32/window_base.h"
 
 namespace morven::win32 {
 namespace {
 
-// Marks a COPYDATASTRUCT as a drop: the paths, each ended by a NUL, as UTF-16.
+// Marks a COPYDATASTRUCT as a drop (core/drop_message.h).
 constexpr ULONG_PTR kDropData = 0x4D524F50;  // "MROP"
 constexpr LRESULT kAnswerTaken = 1;
 constexpr LRESULT kAnswerSettingsOpen = 2;
+constexpr LRESULT kAnswerRefused = 3;
 constexpr DWORD kRetryMs = 50;
 
 struct Claim {
@@ -37,27 +42,31 @@ std::map<std::wstring, Claim>& Claims() {
 
 LRESULT Answer(Claim& claim, const COPYDATASTRUCT& data) {
   if (data.dwData != kDropData || !claim.held || !claim.receiver) return 0;
-  std::vector<std::wstring> paths;
-  const auto* text = static_cast<const wchar_t*>(data.lpData);
-  const std::size_t length = data.lpData != nullptr ? data.cbData / sizeof(wchar_t) : 0;
-  std::wstring path;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (text[i] == L'\0') {
-      paths.push_back(std::move(path));
-      path.clear();
-    } else {
-      path += text[i];
-    }
-  }
-  switch (claim.receiver(paths)) {
+  const std::optional<std::vector<std::wstring>> paths = DecodeDrop(data.lpData, data.cbData);
+  if (!paths) return kAnswerRefused;
+  switch (claim.receiver(*paths)) {
     case platform::DropAnswer::Taken:
       return kAnswerTaken;
     case platform::DropAnswer::SettingsOpen:
       return kAnswerSettingsOpen;
+    case platform::DropAnswer::Refused:
+      return kAnswerRefused;
     case platform::DropAnswer::NoInstance:
       break;
   }
   return 0;
+}
+
+// path as this process would open it: from its current folder (and its drives' own), the names
+// as the system reads them. A path the system can't complete goes as it is, to be refused.
+std::wstring FullPath(const std::wstring& path) {
+  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return path;
+  full.resize(length);
+  return full;
 }
 
 LRESULT CALLBACK InstanceProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -125,14 +134,13 @@ bool Win32Services::OtherInstanceRunning() {
 }
 
 platform::DropAnswer Win32Services::HandOverDrop(const std::vector<std::wstring>& paths) {
-  std::wstring text;
-  for (const std::wstring& path : paths) {
-    text += path;
-    text += L'\0';
-  }
+  // The running instance has a current folder of its own: it is handed what this start would open.
+  std::vector<std::wstring> full;
+  for (const std::wstring& path : paths) full.push_back(FullPath(path));
+  std::string text = EncodeDrop(full);
   COPYDATASTRUCT data{};
   data.dwData = kDropData;
-  data.cbData = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+  data.cbData = static_cast<DWORD>(text.size());
   data.lpData = text.empty() ? nullptr : text.data();
 
   const ULONGLONG deadline = GetTickCount64() + kHandOverWaitMs;
@@ -151,6 +159,7 @@ platform::DropAnswer Win32Services::HandOverDrop(const std::vector<std::wstring>
       }
       if (answer == kAnswerTaken) return platform::DropAnswer::Taken;
       if (answer == kAnswerSettingsOpen) return platform::DropAnswer::SettingsOpen;
+      if (answer == kAnswerRefused) return platform::DropAnswer::Refused;
     }
     if (!Held(instanceName_) || GetTickCount64() >= deadline) return platform::DropAnswer::NoInstance;
     Sleep(kRetryMs);

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <set>
+#include <string>
 #include <vector>
 
+#include "core/drop_message.h"
 #include "tests/e2e/dxf_files.h"
 #include "tests/e2e/morven_fixture.h"
 #include "tests/support/designed_messages.h"
@@ -150,7 +153,7 @@ TEST_F(SecondStartTest, AStartWhileTheSettingsWindowIsOpenSaysSoAndBringsItToThe
   MessageBoxView refused = WaitForMessageBox(*second);
   ExpectBox(refused, kSettingsOpen, MB_OK | MB_ICONEXCLAMATION, L"MORVEN");
   Answer(refused, IDOK);
-  EXPECT_EQ(second->WaitForExit(), 0u);
+  EXPECT_EQ(second->WaitForExit(), 1u) << "its drop was refused";
   ExpectFolderHolds(otherFolder, {});
 
   ShowWindow(form, SW_MINIMIZE);
@@ -162,6 +165,107 @@ TEST_F(SecondStartTest, AStartWhileTheSettingsWindowIsOpenSaysSoAndBringsItToThe
   EXPECT_TRUE(first->Running());
   PostMessageW(form, WM_CLOSE, 0, 0);  // the close box with Cancel enabled: nothing saved
   first->WaitForExit();
+  ExpectNoLeftovers();
+}
+
+// A relative path is the second start's: completed from the folder it runs in, not from the
+// running one's. The overwrite question holds the first run while the second start hands over.
+TEST_F(SecondStartTest, ARelativePathIsTheFileInTheSecondStartsFolder) {
+  DxfPair a = ModellerFile("A"), mine = ModellerFile("MINE"), decoy = ModellerFile("DECOY");
+  const std::wstring aFolder = Folder(L"a"), bFolder = Folder(L"b");
+  const std::wstring aPath = Put(aFolder, L"A.DXF", a.source);
+  Put(aFolder, L"REL.DXF", decoy.source);
+  Put(bFolder, L"REL.DXF", mine.source);
+  WriteBytes(aFolder + L"\\A(修正).DXF", "old\r\n");
+  const std::map<std::wstring, std::wstring> environment{{L"TMP", temp_}, {L"TEMP", temp_}};
+  Child first(exe_, aPath, aFolder, environment);
+  MessageBoxView question = WaitForMessageBox(first);
+  EXPECT_EQ(question.text, test::OverwriteQuestionText(L"A(修正).DXF"));
+
+  Child second(exe_, L"REL.DXF", bFolder, environment);
+  ExpectEndsSilently(second);
+  Answer(question, IDYES);
+  ExpectReportThenEnd(first, L"2個のファイルを修正しました。");
+  EXPECT_EQ(first.ExitCode(), 0u);
+  ExpectFolderHolds(aFolder, {{L"A(修正).DXF", a.cut}});
+  ExpectFolderHolds(bFolder, {{L"REL(修正).DXF", mine.cut}});
+  ExpectNoLeftovers();
+}
+
+constexpr ULONG_PTR kDropData = 0x4D524F50;  // what marks a drop
+constexpr LRESULT kTaken = 1;
+constexpr LRESULT kRefused = 3;
+
+// The window of child's process that receives drops.
+HWND InstanceWindow(const Child& child) {
+  HWND found = nullptr;
+  Until([&] {
+    for (HWND window = nullptr; (window = FindWindowExW(HWND_MESSAGE, window, L"MORVEN_Instance", nullptr)) != nullptr;) {
+      DWORD process = 0;
+      GetWindowThreadProcessId(window, &process);
+      if (process == child.Id()) found = window;
+    }
+    return found != nullptr;
+  }, L"the instance window");
+  return found;
+}
+
+LRESULT SendDrop(HWND window, const std::string& bytes, DWORD size) {
+  COPYDATASTRUCT data{};
+  data.dwData = kDropData;
+  data.cbData = size;
+  data.lpData = bytes.empty() ? nullptr : const_cast<char*>(bytes.data());
+  DWORD_PTR answer = 0;
+  // -1: no answer.
+  if (SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 20000, &answer) == 0) {
+    return -1;
+  }
+  return static_cast<LRESULT>(answer);
+}
+
+// What arrives at the running instance is another process's word: a message that no start of
+// MORVEN sends is answered as refused and converts nothing; the run goes on and takes a good one.
+TEST_F(SecondStartTest, AMessageThatIsNoDropOfOursIsRefusedAndConvertsNothing) {
+  DxfPair a = ModellerFile("A"), g = ModellerFile("G"), r = ModellerFile("R");
+  const std::wstring aPath = Put(models_, L"A.DXF", a.source);
+  const std::wstring otherFolder = Folder(L"other");
+  const std::wstring gPath = Put(otherFolder, L"G.DXF", g.source);
+  std::vector<std::wstring> eleven;
+  for (int i = 0; i < 11; ++i) eleven.push_back(Put(otherFolder, L"R" + std::to_wstring(i) + L".DXF", r.source));
+  WriteBytes(models_ + L"\\A(修正).DXF", "old\r\n");
+  auto first = Drop({aPath});
+  MessageBoxView question = WaitForMessageBox(*first);
+  const HWND instance = InstanceWindow(*first);
+
+  const std::string one = EncodeDrop({eleven[0]});
+  // From the program folder, the running one's own, it would name R0.DXF.
+  const std::string relative = EncodeDrop({L"..\\other\\R0.DXF"});
+  // 2 MB: over the limit, not so large that the system takes long to carry it across.
+  const std::string oversized = EncodeDrop(std::vector<std::wstring>(100000, L"C:\\R.DXF"));
+  struct Case {
+    const char* what;
+    std::string bytes;
+    DWORD size;
+  };
+  const Case cases[] = {
+      {"a relative path", relative, static_cast<DWORD>(relative.size())},
+      {"eleven paths", EncodeDrop(eleven), static_cast<DWORD>(EncodeDrop(eleven).size())},
+      {"100,000 paths", oversized, static_cast<DWORD>(oversized.size())},
+      {"unterminated", one, static_cast<DWORD>(one.size() - 2)},
+      {"an odd byte count", one, static_cast<DWORD>(one.size() - 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(SendDrop(instance, c.bytes, c.size), kRefused);
+  }
+  const std::string good = EncodeDrop({gPath});
+  EXPECT_EQ(SendDrop(instance, good, static_cast<DWORD>(good.size())), kTaken);
+
+  Answer(question, IDYES);
+  ExpectReportThenEnd(*first, L"2個のファイルを修正しました。");
+  EXPECT_EQ(first->ExitCode(), 0u);
+  ExpectFolderHolds(models_, {{L"A(修正).DXF", a.cut}});
+  ExpectFolderHolds(otherFolder, {{L"G(修正).DXF", g.cut}});
   ExpectNoLeftovers();
 }
 

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <optional>
 
 #include "tests/e2e/dxf_files.h"
 #include "tests/e2e/morven_fixture.h"
+#include "tests/support/designed_messages.h"
 
 namespace morven::e2e {
 namespace {
-
-constexpr std::size_t kLargeBytes = 32u << 20;
 
 // The answer to WM_QUERYENDSESSION, asked without blocking the test while the window shows a
 // message of its own.
@@ -83,24 +83,45 @@ TEST_F(SessionEndTest, AnEndCalledOffChangesNothing) {
   ExpectNoLeftovers();
 }
 
-// During a batch the end is held off: the file being converted is finished, the next is not
-// begun, and the program ends without its report.
-TEST_F(SessionEndTest, DuringABatchTheFileBeingConvertedIsFinished) {
-  DxfPair large = LargeModellerFile(kLargeBytes);
-  DxfPair small = ModellerFile("C");
-  auto child = Drop({Put(models_, L"LARGE.DXF", large.source), Put(models_, L"C.DXF", small.source)});
-  HWND progress = WaitForWindow(*child, L"MORVEN_Form3");
-  const ChildControl* label = At(ChildControls(progress), 120, 120, GetDpiForWindow(progress));
-  ASSERT_NE(label, nullptr) << "no status label";
-  Until([&] {
-    wchar_t text[256] = {};
-    InternalGetWindowText(label->hwnd, text, 256);
-    return std::wstring(text) == L"LARGE.DXF を修正中...\r\n[ 1/2 ]";
-  }, L"the large file converting");
+// During a batch the end is refused, with the reason, and the batch goes on. Only a session that
+// ends all the same (WM_ENDSESSION TRUE) stops it, after the file being converted and without its
+// report; an end called off (WM_ENDSESSION FALSE, or no word at all) drops nothing. The overwrite
+// question of the first file holds the run while the messages come, whatever the machine's speed.
+TEST_F(SessionEndTest, DuringABatchARefusedEndDropsNothingUnlessTheSessionEnds) {
+  struct Case {
+    const char* what;
+    std::optional<BOOL> ends;  // WM_ENDSESSION's wParam; none: no WM_ENDSESSION
+  };
+  const Case cases[] = {{"the session ends", TRUE}, {"the end is called off", FALSE}, {"no word after the refusal", {}}};
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring folder = Folder(L"case" + std::to_wstring(round++));
+    DxfPair a = ModellerFile("A");
+    DxfPair b = ModellerFile("B");
+    const std::wstring aPath = Put(folder, L"A.DXF", a.source);
+    WriteBytes(folder + L"\\A(修正).DXF", "old\r\n");
+    auto child = Drop({aPath, Put(folder, L"B.DXF", b.source)});
+    MessageBoxView question = WaitForMessageBox(*child);
+    EXPECT_EQ(question.text, test::OverwriteQuestionText(L"A(修正).DXF"));
+    HWND progress = WaitForWindow(*child, L"MORVEN_Form3");
 
-  EXPECT_EQ(QueryEndSession(progress).get(), FALSE) << "Windows is asked to wait";
-  EXPECT_EQ(child->WaitForExit(), 0u);
-  ExpectFolderHolds(models_, {{L"LARGE(修正).DXF", large.cut}});
+    EXPECT_EQ(QueryEndSession(progress).get(), FALSE) << "Windows is asked to wait";
+    if (c.ends) {
+      DWORD_PTR ignored = 0;
+      EXPECT_NE(SendMessageTimeoutW(progress, WM_ENDSESSION, *c.ends, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &ignored), 0);
+    }
+    EXPECT_TRUE(child->Running());
+    Answer(question, IDYES);
+    if (c.ends == TRUE) {
+      EXPECT_EQ(child->WaitForExit(), 2u) << "a dropped path was not converted";
+      ExpectFolderHolds(folder, {{L"A(修正).DXF", a.cut}});
+    } else {
+      ExpectReportThenEnd(*child, L"2個のファイルを修正しました。");
+      EXPECT_EQ(child->ExitCode(), 0u);
+      ExpectFolderHolds(folder, {{L"A(修正).DXF", a.cut}, {L"B(修正).DXF", b.cut}});
+    }
+  }
   ExpectNoLeftovers();
 }
 

@@ -164,7 +164,7 @@ TEST(HandOver, ADropAtTheFatalErrorIsConvertedAfterIt) {
   EXPECT_EQ(p.Reports(), std::vector<std::wstring>{Report(1)});
   EXPECT_FALSE(p.machine.Exists(FOut(1)));
   EXPECT_TRUE(p.machine.Exists(GOut(0)));
-  EXPECT_EQ(p.machine.ExitCode(), 0u) << "the last run went well";
+  EXPECT_EQ(p.machine.ExitCode(), 1u) << "the run that went well after it does not lower the code";
 }
 
 TEST(HandOver, TheSettingsWindowRefusesDropsAndComesToTheFront) {
@@ -241,6 +241,7 @@ TEST(HandOver, ALaterStartHandsItsDropOverAndEnds) {
       {"silent, then taken", F(0), {DropAnswer::NoInstance, DropAnswer::Taken}, 0, {{F(0)}, {F(0)}}, {}, L""},
       {"silent three times: said so", F(0), {DropAnswer::NoInstance, DropAnswer::NoInstance, DropAnswer::NoInstance},
        0, {{F(0)}, {F(0)}, {F(0)}}, {kNoAnswerText}, L""},
+      {"refused as no drop of ours: said so at once", F(0), {DropAnswer::Refused}, 0, {{F(0)}}, {kNoAnswerText}, L""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -294,19 +295,57 @@ TEST(OpenFolders, EachFolderThatReceivedAnOutputOnceInDropOrder) {
 
 // ---- the session end ----
 
-TEST(SessionEnd, DuringARunTheFileBeingConvertedIsFinishedAndNothingMoreIsDoneOrShown) {
-  Process p("1,0,1,1,0");
-  std::optional<bool> allowed;
-  // F0's check yields first, then its cut: the end comes while F0 is cut.
-  p.system.AtYield(2, [&] { allowed = p.startUp->Batch().ProgressWindow().QuerySessionEnd(forms::kCloseBySessionEnd); });
-  EXPECT_FALSE(p.Start(F(0) + L" " + F(1) + L" " + F(2)));
-  EXPECT_EQ(allowed, false) << "Windows is asked to wait";
+// The end is refused while the run converts. Only when the session ends after all does the run
+// stop, after the file it is on; an end called off (WM_ENDSESSION FALSE, or none) drops nothing.
+TEST(SessionEnd, ARefusedEndDropsNothingUnlessTheSessionEndsAfterAll) {
+  struct Case {
+    const char* what;
+    std::optional<bool> ends;  // WM_ENDSESSION's word; none: no such message
+    bool rest;                 // F1 and F2 converted, the report shown and the folders opened
+    std::uint32_t code;
+  };
+  const Case cases[] = {
+      {"the session ends", true, false, 2},
+      {"the end is called off", false, true, 0},
+      {"no word after the refusal", std::nullopt, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Process p("1,0,1,1,0");
+    std::optional<bool> allowed;
+    // F0's check yields first, then its cut: the end comes while F0 is cut.
+    p.system.AtYield(2, [&] {
+      Form3& progress = p.startUp->Batch().ProgressWindow();
+      allowed = progress.QuerySessionEnd(forms::kCloseBySessionEnd);
+      // WM_ENDSESSION FALSE reaches no form: the window system passes only a real end on.
+      if (c.ends == true) progress.SessionEnds();
+    });
+    EXPECT_FALSE(p.Start(F(0) + L" " + F(1) + L" " + F(2)));
+    EXPECT_EQ(allowed, false) << "Windows is asked to wait";
+    EXPECT_TRUE(p.machine.Exists(FOut(0)));
+    EXPECT_EQ(p.machine.Exists(FOut(1)), c.rest);
+    EXPECT_EQ(p.machine.Exists(FOut(2)), c.rest);
+    EXPECT_EQ(p.Reports(), c.rest ? std::vector<std::wstring>{Report(3)} : std::vector<std::wstring>{});
+    EXPECT_EQ(p.machine.StartedPrograms().size(), c.rest ? 1u : 0u) << "the folder opened";
+    EXPECT_EQ(p.system.SessionEndHolds(), (std::vector<std::wstring>{kHoldReason, L""}));
+    EXPECT_FALSE(p.machine.Exists(L"C:\\MORVEN\\morven.tmp"));
+    EXPECT_EQ(p.machine.TerminateCalls(), 1);
+    EXPECT_EQ(p.machine.ExitCode(), c.code);
+  }
+}
+
+// An end that comes during the last file leaves nothing undone: the run ends without its report.
+TEST(SessionEnd, DuringTheLastFileAllIsConvertedAndNothingShown) {
+  Process p;
+  p.system.AtYield(2, [&] {
+    Form3& progress = p.startUp->Batch().ProgressWindow();
+    EXPECT_FALSE(progress.QuerySessionEnd(forms::kCloseBySessionEnd));
+    progress.SessionEnds();
+  });
+  EXPECT_FALSE(p.Start(F(0)));
   EXPECT_TRUE(p.machine.Exists(FOut(0)));
-  EXPECT_FALSE(p.machine.Exists(FOut(1)));
-  EXPECT_TRUE(p.system.Messages().empty()) << "no report";
-  EXPECT_TRUE(p.machine.StartedPrograms().empty()) << "no folder opened";
-  EXPECT_EQ(p.system.SessionEndHolds(), (std::vector<std::wstring>{kHoldReason, L""}));
-  EXPECT_FALSE(p.machine.Exists(L"C:\\MORVEN\\morven.tmp"));
+  EXPECT_TRUE(p.system.Messages().empty());
+  EXPECT_EQ(p.machine.ExitCode(), 0u);
 }
 
 TEST(SessionEnd, EachRunHoldsTheEndWhileItConverts) {

@@ -12,7 +12,7 @@ namespace {
 
 using platform::DropAnswer;
 
-TEST(HandOver, TheHolderReceivesThePathsAsGivenAndItsAnswerGoesBack) {
+TEST(HandOver, TheHolderReceivesFullPathsAndItsAnswerGoesBack) {
   const std::wstring name = L"Local\\MORVEN.HandOverTest." + std::to_wstring(GetCurrentProcessId());
   Win32Services services(name);
   std::vector<std::vector<std::wstring>> received;
@@ -23,15 +23,24 @@ TEST(HandOver, TheHolderReceivesThePathsAsGivenAndItsAnswerGoesBack) {
   });
   ASSERT_FALSE(services.OtherInstanceRunning());
 
+  // The second process starts in this one's current folder.
+  wchar_t current[MAX_PATH] = {};
+  ASSERT_NE(GetCurrentDirectoryW(MAX_PATH, current), 0u);
+  const std::wstring here = std::wstring(current).back() == L'\\' ? current : std::wstring(current) + L"\\";
   struct Case {
     const char* what;
     std::vector<std::wstring> paths;
     DropAnswer answer;
+    std::vector<std::wstring> received;
   };
+  const std::vector<std::wstring> japanese = {L"C:\\データ\\六角 大王\\ﾓﾃﾞﾙ(修正).dxf", L"D:\\b.DXF"};
   const Case cases[] = {
-      {"Japanese, blanks, two paths", {L"C:\\データ\\六角 大王\\ﾓﾃﾞﾙ(修正).dxf", L"D:\\b.DXF"}, DropAnswer::Taken},
-      {"no paths", {}, DropAnswer::Taken},
-      {"the settings window is open", {L"C:\\a.dxf"}, DropAnswer::SettingsOpen},
+      {"Japanese, blanks, two paths", japanese, DropAnswer::Taken, japanese},
+      {"no paths", {}, DropAnswer::Taken, {}},
+      {"the settings window is open", {L"C:\\a.dxf"}, DropAnswer::SettingsOpen, {L"C:\\a.dxf"}},
+      {"relative paths: completed from the sender's folder", {L"REL.DXF", L"sub\\..\\B.DXF"}, DropAnswer::Taken,
+       {here + L"REL.DXF", here + L"B.DXF"}},
+      {"the receiver refuses", {L"C:\\a.dxf"}, DropAnswer::Refused, {L"C:\\a.dxf"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -41,7 +50,7 @@ TEST(HandOver, TheHolderReceivesThePathsAsGivenAndItsAnswerGoesBack) {
     for (const std::wstring& path : c.paths) arguments += L" " + Quoted(path);
     EXPECT_EQ(RunSelf(arguments, true), 10 + static_cast<long>(c.answer));
     ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0], c.paths);
+    EXPECT_EQ(received[0], c.received);
   }
 }
 
