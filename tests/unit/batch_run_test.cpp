@@ -839,6 +839,7 @@ TEST(BatchRun, ASourceChangedWhileItConvertsIsNotWritten) {
         expected.push_back(Report(L"2個のファイルを修正しました。"));
         files.push_back(L"C:\\DATA\\A(修正).DXF");
         EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\A(修正).DXF"), kCutDxf);
+        EXPECT_EQ(b.machine.Attributes(L"C:\\DATA\\A(修正).DXF"), 0u) << "an output bears no mark";
       }
       files.insert(files.end(), {L"C:\\DATA\\B(修正).DXF", L"C:\\DATA\\B.DXF"});
       EXPECT_EQ(b.Shown(), expected);

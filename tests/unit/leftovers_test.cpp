@@ -193,6 +193,9 @@ TEST(CleanLeftovers, ATakenNeighbourNameNeverBlocks) {
   EXPECT_TRUE(system.Messages().empty());
   EXPECT_EQ(m.Contents(L"C:\\DATA\\A(修正).DXF"), test::kModellerDxf);
   EXPECT_NE(m.Contents(L"C:\\MORVEN\\MORVEN.INI").find("_new"), std::string::npos);
+  // The mark went before the names were taken.
+  EXPECT_EQ(m.Attributes(L"C:\\MORVEN\\MORVEN.INI") & core::kAttrTemporary, 0u);
+  EXPECT_EQ(m.Attributes(L"C:\\DATA\\A(修正).DXF") & core::kAttrTemporary, 0u);
   EXPECT_EQ(m.List(), before);
   EXPECT_EQ(m.Contents(L"C:\\MORVEN\\MORVEN.INI.new"), "stale");
 }
