@@ -38,7 +38,9 @@ void CleanLeftovers(platform::Services& services, const std::wstring& folder) {
   if (!CarryOn([&] { names = services.FileNames(prefix + L"~morven*"); })) return;
   const std::uint32_t self = services.ProcessId();
   bool programFolder = false;
-  CarryOn([&] { programFolder = SamePath(TrimTrailingBackslash(services.ProgramFolder()), TrimTrailingBackslash(folder)); });
+  CarryOn([&] {
+    programFolder = SamePath(TrimTrailingBackslash(services.ProgramFolder()), TrimTrailingBackslash(folder));
+  });
   for (const std::wstring& name : names) {
     const std::optional<core::OwnFile> own = core::ParseOwnName(name);
     if (!own) continue;

@@ -95,17 +95,19 @@ HANDLE OpenForReading(const std::wstring& path) {
                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
 }
 
+std::size_t ReadSome(HANDLE handle, char* buffer, std::size_t size, const std::wstring& path) {
+  DWORD got = 0;
+  if (!ReadFile(handle, buffer, static_cast<DWORD>(std::min(size, kMaxTransfer)), &got, nullptr)) {
+    ThrowLastError(L"read", path);
+  }
+  return got;
+}
+
 class FileSource final : public core::ByteSource {
  public:
   FileSource(HANDLE handle, std::wstring path) : handle_(handle), path_(std::move(path)) {}
 
-  std::size_t Read(char* buffer, std::size_t size) override {
-    DWORD got = 0;
-    if (!ReadFile(handle_.get(), buffer, static_cast<DWORD>(std::min(size, kMaxTransfer)), &got, nullptr)) {
-      ThrowLastError(L"read", path_);
-    }
-    return got;
-  }
+  std::size_t Read(char* buffer, std::size_t size) override { return ReadSome(handle_.get(), buffer, size, path_); }
 
  private:
   Handle handle_;
@@ -132,13 +134,7 @@ class SourceHandle final : public core::SourceFile {
     opened_ = StampOf(handle_.get(), path_);
   }
 
-  std::size_t Read(char* buffer, std::size_t size) override {
-    DWORD got = 0;
-    if (!ReadFile(handle_.get(), buffer, static_cast<DWORD>(std::min(size, kMaxTransfer)), &got, nullptr)) {
-      ThrowLastError(L"read", path_);
-    }
-    return got;
-  }
+  std::size_t Read(char* buffer, std::size_t size) override { return ReadSome(handle_.get(), buffer, size, path_); }
 
   void Rewind() override {
     if (!SetFilePointerEx(handle_.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) ThrowLastError(L"read", path_);
@@ -234,8 +230,9 @@ bool CheckReplaceable(const std::wstring& target, const wchar_t* operation) {
 }
 
 // The neighbour of target: a file created new in target's folder, so that the rename stays on one
-// volume, under this process's name for it, marked temporary as MORVEN's own. A name that anything holds (a stale file, a read-only
-// one, a folder) is passed over. Its path, as target spells its folder, goes to name.
+// volume, under this process's name for it, marked temporary as MORVEN's own. A name that
+// anything holds (a stale file, a read-only one, a folder) is passed over. Its path, as target
+// spells its folder, goes to name.
 Handle CreateNeighbourFile(const std::wstring& target, std::wstring& name) {
   const std::size_t start = NameStart(target);
   for (unsigned attempt = 0;; ++attempt) {
@@ -372,9 +369,9 @@ std::unique_ptr<core::ByteSink> Win32Services::CreateTemporary(const std::wstrin
     }
     if (!DeleteFileW(target.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) ThrowLastError(L"create", path);
   }
-  // New, not emptied: on Wine an old file truncated and written again is put on the disk whole
-  // when it is closed (ext4 guards a rewrite by truncation so), and the mark keeps a new one in
-  // the cache on Windows.
+  // New, not emptied: Wine creates over a file (CREATE_ALWAYS) by truncating it, new or old, and
+  // ext4 takes a file truncated to nothing as rewritten and writes it out whole when it is
+  // closed. The mark keeps the file in the cache on Windows.
   HANDLE handle = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError(L"create", path);

@@ -179,15 +179,19 @@ struct Faults {
   std::function<void()> before;
   bool inBefore = false;
 
+  // Another program's action, at the start of an operation of the program's, before it looks at
+  // any file (the action may replace them), and not within the action's own operations.
+  void RunBefore() {
+    if (!before || inBefore) return;
+    inBefore = true;
+    struct Reset {
+      bool& flag;
+      ~Reset() { flag = false; }
+    } reset{inBefore};
+    before();
+  }
+
   void Count(Operation operation, const wchar_t* what, const std::wstring& path) {
-    if (before && !inBefore) {
-      inBefore = true;
-      struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-      } reset{inBefore};
-      before();
-    }
     if (killed || (stopAfter && all >= *stopAfter)) {
       killed = true;
       throw ProcessKilled{};
@@ -221,6 +225,7 @@ class MemorySource : public core::SourceFile {
   void Rewind() override { position_ = 0; }
   bool Changed() override { return data_->Size() != size_ || data_->stamp != stamp_; }
   std::size_t Read(char* buffer, std::size_t size) override {
+    faults_->RunBefore();
     faults_->Count(Operation::Read, L"read", path_);
     const std::uint64_t total = data_->Size();
     if (position_ >= total) return 0;
@@ -275,6 +280,7 @@ class MemorySink : public core::ByteSink {
       ADD_FAILURE() << "a write after Close";
       return;
     }
+    faults_->RunBefore();
     faults_->Count(Operation::Write, L"write", path_);
     if (limit_ && data_->Size() + size > *limit_) {
       const std::uint64_t room = *limit_ > data_->Size() ? *limit_ - data_->Size() : 0;
@@ -288,6 +294,7 @@ class MemorySink : public core::ByteSink {
       ADD_FAILURE() << "a second Close";
       return;
     }
+    faults_->RunBefore();
     faults_->Count(Operation::Flush, L"flush", path_);
     faults_->Count(Operation::Close, L"close", path_);
     closed_ = true;
@@ -831,6 +838,7 @@ std::wstring MemoryMachine::FirstMatch(const std::wstring& path) {
 
 std::unique_ptr<core::ByteSource> MemoryMachine::OpenRead(const std::wstring& path) {
   static const wchar_t* const kOperation = L"open for reading";
+  impl_->faults->RunBefore();
   const Resolved r = impl_->Need(path, kOperation);
   Node& node = impl_->FindExisting(path, kOperation);
   if (node.folder) throw Failure(kErrorAccessDenied, kOperation, path);
@@ -842,6 +850,7 @@ std::unique_ptr<core::ByteSource> MemoryMachine::OpenRead(const std::wstring& pa
 
 std::unique_ptr<core::SourceFile> MemoryMachine::OpenSource(const std::wstring& path) {
   static const wchar_t* const kOperation = L"open for reading";
+  impl_->faults->RunBefore();
   const Resolved r = impl_->Need(path, kOperation);
   Node& node = impl_->FindExisting(path, kOperation);
   if (node.folder) throw Failure(kErrorAccessDenied, kOperation, path);
@@ -855,6 +864,7 @@ std::unique_ptr<core::SourceFile> MemoryMachine::OpenSource(const std::wstring& 
 
 std::unique_ptr<core::ByteSink> MemoryMachine::CreateTemporary(const std::wstring& path) {
   static const wchar_t* const kOperation = L"create";
+  impl_->faults->RunBefore();
   const Resolved r = impl_->Need(path, kOperation);
   if (r.names.empty()) throw Failure(kErrorAccessDenied, kOperation, path);
   auto f = impl_->Find(r);
@@ -875,6 +885,7 @@ std::unique_ptr<core::ByteSink> MemoryMachine::CreateTemporary(const std::wstrin
 
 std::unique_ptr<core::ByteSink> MemoryMachine::OpenWrite(const std::wstring& path) {
   static const wchar_t* const kOperation = L"open for writing";
+  impl_->faults->RunBefore();
   const Resolved r = impl_->Need(path, kOperation);
   if (r.names.empty()) throw Failure(kErrorAccessDenied, kOperation, path);
   auto f = impl_->Find(r);
@@ -981,6 +992,7 @@ void MemoryMachine::Impl::PutInPlace(Node& folder, const std::wstring& neighbour
 
 void MemoryMachine::CopyFile(const std::wstring& from, const std::wstring& to) {
   static const wchar_t* const kOperation = L"copy";
+  impl_->faults->RunBefore();
   const Resolved source = impl_->Need(from, kOperation);
   Node& in = impl_->FindExisting(from, kOperation);
   if (in.folder) throw Failure(kErrorAccessDenied, kOperation, from);
@@ -1027,6 +1039,7 @@ void MemoryMachine::CopyFile(const std::wstring& from, const std::wstring& to) {
 
 platform::Services::Neighbour MemoryMachine::CreateNeighbour(const std::wstring& target) {
   static const wchar_t* const kOperation = L"create";
+  impl_->faults->RunBefore();
   const Resolved r = impl_->Need(target, kOperation);
   auto f = impl_->Replaceable(r, target, kOperation);
   Neighbour neighbour;
@@ -1041,6 +1054,7 @@ platform::Services::Neighbour MemoryMachine::CreateNeighbour(const std::wstring&
 
 void MemoryMachine::ReplaceWith(const std::wstring& neighbour, const std::wstring& target) {
   static const wchar_t* const kOperation = L"replace";
+  impl_->faults->RunBefore();
   const Resolved from = impl_->Need(neighbour, kOperation);
   Node& node = impl_->FindExisting(neighbour, kOperation);
   if (node.folder || from.names.empty()) throw Failure(kErrorAccessDenied, kOperation, neighbour);
@@ -1072,6 +1086,7 @@ bool MemoryMachine::ProcessRunning(std::uint32_t process) { return impl_->runnin
 
 void MemoryMachine::DeleteFile(const std::wstring& path) {
   static const wchar_t* const kOperation = L"delete";
+  impl_->faults->RunBefore();
   const Resolved r = impl_->Need(path, kOperation);
   Node& node = impl_->FindExisting(path, kOperation);
   if (node.folder || (node.attributes & kAttrReadOnly) != 0 || r.names.empty())

@@ -855,33 +855,34 @@ TEST(BatchRun, ASourceChangedWhileItConvertsIsNotWritten) {
   }
 }
 
-// Another program puts one version after another at the sources' paths (the modeller's two, with
-// a file of another program's between them, as a save by rename would), trying before every file
+// Another program puts one version after another at each source's path (the modeller's two, then
+// a file of another program's, and again), as a save by rename would, trying before every file
 // operation of the run: each output is the cut of one whole version, or there is none and the
 // log says why.
 TEST(BatchRun, EachOutputIsTheCutOfOneVersionOfItsSource) {
   const std::wstring names[] = {L"A", L"B", L"C"};
+  const std::wstring versions[] = {L"C:\\SAVED\\1.DXF", L"C:\\SAVED\\2.DXF", L"C:\\SAVED\\F.DXF"};
   Batch b;
   for (const std::wstring& name : names) b.machine.AddFile(L"C:\\DATA\\" + name + L".DXF", kModellerDxf);
-  b.machine.AddFile(L"C:\\SAVED\\1.DXF", kModellerDxf);
-  b.machine.AddFile(L"C:\\SAVED\\2.DXF", kOtherModellerDxf);
-  b.machine.AddFile(L"C:\\SAVED\\F.DXF", kForeignDxf);
-  int saves = 0, replaced = 0, refused = 0;
+  b.machine.AddFile(versions[0], kModellerDxf);
+  b.machine.AddFile(versions[1], kOtherModellerDxf);
+  b.machine.AddFile(versions[2], kForeignDxf);
+  std::size_t saved[3] = {0, 0, 0};  // each path's versions put in place so far
+  int refused = 0;
   b.machine.BeforeEveryOperation([&] {
-    for (const std::wstring& name : names) {
-      const std::wstring path = L"C:\\DATA\\" + name + L".DXF";
-      // After a modeller's version the other program's file, after that the modeller's other.
-      const bool foreignNow = b.machine.Contents(path) == kForeignDxf;
-      const std::wstring next = !foreignNow ? L"F" : saves % 2 ? L"1" : L"2";
-      const bool done = CarryOn([&] { b.machine.CopyFile(L"C:\\SAVED\\" + next + L".DXF", path); });
-      ++(done ? replaced : refused);
-      if (done && foreignNow) ++saves;
+    for (std::size_t i = 0; i < 3; ++i) {
+      const std::wstring& next = versions[(saved[i] + 1) % 3];
+      if (CarryOn([&] { b.machine.CopyFile(next, L"C:\\DATA\\" + names[i] + L".DXF"); })) {
+        ++saved[i];
+      } else {
+        ++refused;
+      }
     }
   });
   b.Drop(L"C:\\DATA\\A.DXF C:\\DATA\\B.DXF C:\\DATA\\C.DXF");
   b.machine.BeforeEveryOperation({});
 
-  EXPECT_GT(replaced, 0);
+  EXPECT_GT(saved[0] + saved[1] + saved[2], 0u);
   EXPECT_GT(refused, 0);
   ASSERT_EQ(b.Shown().size(), 1u);
   const std::wstring report = std::get<0>(b.Shown()[0]);
@@ -897,6 +898,7 @@ TEST(BatchRun, EachOutputIsTheCutOfOneVersionOfItsSource) {
       EXPECT_NE(report.find(name + L".DXF は、六角大王で作成した DXF ではありません。"), std::wstring::npos) << report;
     }
   }
+  EXPECT_GT(written, 0) << report;
   EXPECT_NE(report.find(std::to_wstring(written) + L"個のファイルを修正しました。"), std::wstring::npos) << report;
   EXPECT_FALSE(b.machine.Exists(kDefaultTemp));
 }
