@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/paths.h"
+#include "core/source_check.h"
 #include "platform/win32/win32_services.h"
 #include "tests/win32/win32_test_support.h"
 
@@ -43,6 +44,17 @@ struct Holder {
   Holder(const Holder&) = delete;
   Holder& operator=(const Holder&) = delete;
   ~Holder() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+};
+
+// A handle this test opened itself, closed when it goes.
+struct Handle {
+  HANDLE handle;
+  explicit Handle(HANDLE opened) : handle(opened) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
   }
 };
@@ -192,6 +204,28 @@ TEST_F(FileServices, OpenSourceSharesReadingOnlyAndReadsAgainFromTheStart) {
   EXPECT_FALSE(source->Changed());
   source.reset();
   EXPECT_TRUE(DeleteFileW(path.c_str()));
+}
+
+// The check hands its open source on to the cut: until the caller lets it go, another program
+// can't open it for writing, rename it or delete it.
+TEST_F(FileServices, TheCheckHoldsItsSourceSharingReadingOnly) {
+  Win32Services services;
+  WriteRaw(At(L"MODEL.DXF"), "  0\r\nSECTION\r\n  2\r\nHEADER\r\n999\r\nCreated using Rokkaku-Daioh\r\n  0\r\nEOF\r\n");
+  WriteRaw(At(L"other.dxf"), "another version");
+  const std::wstring path = At(L"MODEL.DXF");
+  core::SourceCheckResult check = core::SourceCheck(services, path, dir_);
+  ASSERT_EQ(check.kind, core::SourceKind::Convertible);
+  ASSERT_NE(check.source, nullptr);
+  const auto writable = [&] {
+    Handle writer(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return writer.handle != INVALID_HANDLE_VALUE;
+  };
+  EXPECT_FALSE(writable());
+  EXPECT_FALSE(MoveFileExW(At(L"other.dxf").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_FALSE(DeleteFileW(path.c_str()));
+  check.source.reset();
+  EXPECT_TRUE(writable());
 }
 
 // A file that another program holds open for writing is opened sharing with it (no share-read
