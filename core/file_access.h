@@ -16,7 +16,8 @@ inline constexpr std::uint32_t kAttrHidden = 2;
 inline constexpr std::uint32_t kAttrSystem = 4;
 inline constexpr std::uint32_t kAttrDirectory = 16;
 // The mark of MORVEN's own files (neighbours, the temporary file): a user's file lacks it, and
-// the system keeps such a file in its cache instead of writing it to the disk.
+// Windows keeps such a file in its cache instead of writing it to the disk. Wine drops the bit:
+// there no file shows it, and the clean-up leaves every file as the user's.
 inline constexpr std::uint32_t kAttrTemporary = 0x100;
 
 // A file open for sequential reading. The destructor closes it.
