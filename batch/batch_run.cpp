@@ -20,6 +20,7 @@ namespace {
 
 const std::wstring kChecking = L"ﾌｧｲﾙのﾁｪｯｸ中...";
 const std::wstring kConverting = L" を修正中...";
+const std::wstring kChangedWhileConverting = L" は、修正中に変更されたため修正しませんでした。";
 const std::wstring kReportTitle = L"結果レポート";
 const std::wstring kFatalTitle = L"エラー";
 const std::wstring kHoldReason = L"DXF ファイルを修正中です。";
@@ -187,7 +188,8 @@ void BatchRun::ConvertOnePath(const std::wstring& path, const std::optional<std:
   // Each path is checked and read in its own folder, so that paths from several folders convert
   // the files that were dropped.
   const std::wstring sourceFolder = FolderOf(path, services_);
-  const core::SourceCheckResult check = core::SourceCheck(services_, path, sourceFolder);
+  // The check hands on the source it read, held open until the cut is done with it.
+  core::SourceCheckResult check = core::SourceCheck(services_, path, sourceFolder);
   const std::wstring& outputFolder = chosenFolder ? *chosenFolder : sourceFolder;
   std::wstring outputName;
   std::wstring outputPath;
@@ -202,16 +204,31 @@ void BatchRun::ConvertOnePath(const std::wstring& path, const std::optional<std:
       refusal = outputName + L" は、同じ名前のファイルを既に出力しています。";
     }
   }
+  // Shown at once when the option asks for it, and logged for the report.
+  const auto refuse = [&](const std::wstring& message) {
+    if (settings_.IsOn(Option::ReportErrorsAtOnce)) forms::MsgBox(system_, message, forms::kMbIconExclamation);
+    tally.errorLog += L"\r\n" + message;
+  };
   if (!refusal.empty()) {
-    if (settings_.IsOn(Option::ReportErrorsAtOnce)) forms::MsgBox(system_, refusal, forms::kMbIconExclamation);
-    tally.errorLog += L"\r\n" + refusal;
+    check.source.reset();
+    refuse(refusal);
     return;
   }
 
   statusLine_ = check.foundName + kConverting;
   ShowRunStatus();
   tally.tempOurs = true;
-  core::CutComment(services_, check.sourcePath, tally.tempPath, progress_);
+  core::CutComment(services_, *check.source, check.sourcePath, tally.tempPath, progress_);
+  // Shared with a writer that wrote meanwhile, the cut may mix two versions: it is not written.
+  const bool changed = check.source->Changed();
+  // Released before the copy: with an empty suffix the output is the source itself.
+  check.source.reset();
+  if (changed) {
+    services_.DeleteFile(tally.tempPath);
+    tally.tempOurs = false;
+    refuse(check.foundName + kChangedWhileConverting);
+    return;
+  }
   // Held open, sharing reading only, until the copy: no other program changes the cut while the
   // question waits.
   std::unique_ptr<core::ByteSource> held = services_.OpenRead(tally.tempPath);

@@ -37,6 +37,10 @@ void CleanLeftovers(platform::Services& services, const std::wstring& folder) {
   std::vector<std::wstring> names;
   if (!CarryOn([&] { names = services.FileNames(prefix + L"~morven*"); })) return;
   const std::uint32_t self = services.ProcessId();
+  bool programFolder = false;
+  CarryOn([&] {
+    programFolder = SamePath(TrimTrailingBackslash(services.ProgramFolder()), TrimTrailingBackslash(folder));
+  });
   for (const std::wstring& name : names) {
     const std::optional<core::OwnFile> own = core::ParseOwnName(name);
     if (!own) continue;
@@ -45,18 +49,16 @@ void CleanLeftovers(platform::Services& services, const std::wstring& folder) {
       // This process has written nothing here yet: a name of its own id is a dead process's whose
       // id came round again.
       if (own->process != self && services.ProcessRunning(own->process)) return;
+      // A name alone is no proof: a user may name a file so. Only MORVEN's own bear the mark.
       if (own->kind == core::OwnFile::Kind::Neighbour) {
-        services.DeleteFile(path);
+        if ((services.Attributes(path) & core::kAttrTemporary) != 0) services.DeleteFile(path);
         return;
       }
-      // Earlier versions moved the old settings file aside under this name while they saved.
-      if (!IsSettingsFile(services, path)) return;
+      // Earlier versions moved the old settings file aside under this name while they saved,
+      // in the program folder, unmarked: put back where the settings are missing, else kept.
+      if (!programFolder || !IsSettingsFile(services, path)) return;
       const std::wstring settings = SettingsFilePath(folder);
-      if (CarryOn([&] { services.Attributes(settings); })) {
-        services.DeleteFile(path);
-      } else {
-        services.ReplaceWith(path, settings);
-      }
+      if (!CarryOn([&] { services.Attributes(settings); })) services.ReplaceWith(path, settings);
     });
   }
 }

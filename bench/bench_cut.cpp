@@ -121,7 +121,8 @@ double Cut(const std::string& from, const std::string& to, std::size_t block = c
 // The cut copy must be the source less its comment group, byte for byte.
 void CheckCut(const std::string& source, const std::string& cut) {
   test::StdioFiles files;
-  const core::CommentGroupSpan group = core::FindCommentGroup(files, std::filesystem::path(source).wstring());
+  const std::wstring path = std::filesystem::path(source).wstring();
+  const core::CommentGroupSpan group = core::FindCommentGroup(*files.OpenSource(path), path);
   std::FILE* a = std::fopen(source.c_str(), "rb");
   std::FILE* b = std::fopen(cut.c_str(), "rb");
   if (!a || !b) Die("cannot compare " + source + " with " + cut);

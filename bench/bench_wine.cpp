@@ -10,6 +10,9 @@
 //   bench_wine drop MORVEN.EXE SOURCE ROUNDS      ten copies of SOURCE dropped at once, against
 //                                                 ten runs of one file each, in series of ROUNDS
 //                                                 until two series agree
+//   bench_wine pair MORVEN.EXE BEFORE.EXE SOURCE ROUNDS
+//                                                 morven.exe against an earlier build of it, each
+//                                                 converting SOURCE onto a new output, in turns
 // The contenders of a round run in another order each round. This process uses the window
 // system, so Wine's desktop process runs throughout, as Explorer does on Windows; run.sh times
 // lone starts without it.
@@ -83,10 +86,12 @@ struct Installation {
   std::wstring temp;
 };
 
-Installation Install(const std::wstring& morven, const std::wstring& dataFolder) {
+// folderName: the program folder's, and its temporary folder's after a dash.
+Installation Install(const std::wstring& morven, const std::wstring& dataFolder,
+                     const std::wstring& folderName = L"morven-program") {
   Installation installation;
-  installation.folder = dataFolder + L"\\morven-program";
-  installation.temp = dataFolder + L"\\morven-temp";
+  installation.folder = dataFolder + L"\\" + folderName;
+  installation.temp = dataFolder + L"\\" + (folderName == L"morven-program" ? L"morven-temp" : folderName + L"-temp");
   CreateDirectoryW(installation.folder.c_str(), nullptr);
   CreateDirectoryW(installation.temp.c_str(), nullptr);
   installation.exe = installation.folder + L"\\morven.exe";
@@ -414,6 +419,29 @@ int Drop(const std::wstring& morven, const std::wstring& source, int rounds) {
   return 0;
 }
 
+// Two builds of morven.exe, each in a program folder of its own, converting the same source onto
+// a new output in turns; the ratio is taken within each round.
+int Pair(const std::wstring& morven, const std::wstring& before, const std::wstring& source, int rounds) {
+  const std::wstring folder = FolderOf(source);
+  const Installation now = Install(morven, folder, L"morven-program-now");
+  const Installation then = Install(before, folder, L"morven-program-before");
+  DeleteFileW(OutputOf(source).c_str());
+  RunMorven(now, {source});
+  RunMorven(then, {source});
+  std::vector<double> runsNow, runsThen;
+  const std::vector<std::function<void()>> steps = {
+      [&] { runsNow.push_back(RunMorven(now, {source}).seconds); },
+      [&] { runsThen.push_back(RunMorven(then, {source}).seconds); },
+  };
+  for (int round = 0; round < rounds; ++round) InTurns(steps, round);
+  std::printf("\n%s, %.1f MB\n", Utf8(source).c_str(), static_cast<double>(SizeOf(source)) / 1e6);
+  PrintSpreadHeader("under Wine, the desktop process running: morven.exe against its earlier build", runsNow.size());
+  PrintSpread("morven.exe, start to end, new output", runsNow, "s");
+  PrintSpread("the earlier build, the same", runsThen, "s");
+  PrintSpread("the earlier build / morven.exe", Ratios(runsThen, runsNow), "x  (goal >= 1.25)");
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -421,6 +449,7 @@ int wmain(int argc, wchar_t** argv) {
   if (args.size() == 4 && args[0] == L"convert") return Convert(args[1], args[2], _wtoi(args[3].c_str()));
   if (args.size() == 5 && args[0] == L"memory") return Memory(args[1], args[2], args[3], _wtoi(args[4].c_str()));
   if (args.size() == 4 && args[0] == L"drop") return Drop(args[1], args[2], _wtoi(args[3].c_str()));
+  if (args.size() == 5 && args[0] == L"pair") return Pair(args[1], args[2], args[3], _wtoi(args[4].c_str()));
   std::fprintf(stderr, "usage: see the top of bench/bench_wine.cpp\n");
   return 2;
 }

@@ -3,7 +3,8 @@
 # morven.exe, makes the test files once, then runs each comparison with its contenders paired in
 # the same run and their order changed from round to round. Rounds: MORVEN_BENCH_ROUNDS (5);
 # files: MORVEN_BENCH_DIR (/tmp/morven-bench), about 3.5 GB, kept for the next run. The cold
-# figures drop the page cache before each run, which needs root.
+# figures drop the page cache before each run, which needs root. MORVEN_BENCH_BEFORE names the
+# morven.exe of an earlier build to pair the program with.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${MORVEN_BENCH_ROUNDS:-5}
@@ -36,6 +37,11 @@ morven=$(windows "$PWD/build/win64/morven.exe")
 wine_bench convert "$morven" "$(windows "$data/M185MB.DXF")" "$rounds"
 wine_bench memory "$morven" "$(windows "$data/M20MB.DXF")" "$(windows "$data/M1500MB.DXF")" "$rounds"
 wine_bench drop "$morven" "$(windows "$data/M185MB.DXF")" "$rounds"
+# Against an earlier build of the program (MORVEN_BENCH_BEFORE: its morven.exe), when one is given.
+if [ -n "${MORVEN_BENCH_BEFORE:-}" ]; then
+  wine_bench pair "$morven" "$(windows "$(cd "$(dirname "$MORVEN_BENCH_BEFORE")" && pwd)/$(basename "$MORVEN_BENCH_BEFORE")")" \
+    "$(windows "$data/M185MB.DXF")" "$rounds"
+fi
 echo "$(load)"
 
 # Seconds since the epoch, to the microsecond.

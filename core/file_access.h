@@ -15,6 +15,10 @@ inline constexpr std::uint32_t kAttrReadOnly = 1;
 inline constexpr std::uint32_t kAttrHidden = 2;
 inline constexpr std::uint32_t kAttrSystem = 4;
 inline constexpr std::uint32_t kAttrDirectory = 16;
+// The mark of MORVEN's own files (neighbours, the temporary file): a user's file lacks it, and
+// Windows keeps such a file in its cache instead of writing it to the disk. Wine drops the bit:
+// there no file shows it, and the clean-up leaves every file as the user's.
+inline constexpr std::uint32_t kAttrTemporary = 0x100;
 
 // A file open for sequential reading. The destructor closes it.
 class ByteSource {
@@ -37,6 +41,19 @@ class ByteSink {
   virtual void Close() = 0;
 };
 
+// A source held open from the first byte of its check to the last of its cut, so that both read
+// one version of it: while it is held, no other program can write, rename or delete it. A file
+// that another program already holds open for writing is shared with that writer instead, and
+// Changed tells whether it wrote.
+class SourceFile : public ByteSource {
+ public:
+  // The next Read starts again at the first byte. Throws Failure.
+  virtual void Rewind() = 0;
+  // Whether the file's size or last-write time differs from what they were when it was opened.
+  // Throws Failure.
+  virtual bool Changed() = 0;
+};
+
 class SourceFiles {
  public:
   virtual ~SourceFiles() = default;
@@ -49,6 +66,12 @@ class SourceFiles {
   virtual std::unique_ptr<ByteSource> OpenRead(const std::wstring& path) = 0;
   // Creates the file or empties it. Throws Failure when it can't be created or written.
   virtual std::unique_ptr<ByteSink> OpenWrite(const std::wstring& path) = 0;
+  // Opens a source to check and cut (SourceFile). Throws Failure as OpenRead does; a file that
+  // another program holds without sharing reading is refused (sharing violation).
+  virtual std::unique_ptr<SourceFile> OpenSource(const std::wstring& path) = 0;
+  // Removes a file of that name, then creates it new, marked kAttrTemporary. Throws Failure when
+  // the old file can't be removed (read-only, held open, a folder) or the new one can't be made.
+  virtual std::unique_ptr<ByteSink> CreateTemporary(const std::wstring& path) = 0;
   // Next number of a pseudo-random sequence, uniform in [0, 1). Never seeded by the program.
   virtual double Random() = 0;
 };

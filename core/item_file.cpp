@@ -269,6 +269,25 @@ ItemReader ItemReader::Open(SourceFiles& files, const std::wstring& path) {
   return reader;
 }
 
+namespace {
+
+class BorrowedSource final : public ByteSource {
+ public:
+  explicit BorrowedSource(ByteSource& source) : source_(source) {}
+  std::size_t Read(char* buffer, std::size_t size) override { return source_.Read(buffer, size); }
+
+ private:
+  ByteSource& source_;
+};
+
+}  // namespace
+
+ItemReader ItemReader::Borrowing(ByteSource& source, const std::wstring& path) {
+  ItemReader reader(std::make_unique<BorrowedSource>(source));
+  reader.state_->path = path;
+  return reader;
+}
+
 ItemReader::ItemReader(ItemReader&&) noexcept = default;
 ItemReader& ItemReader::operator=(ItemReader&&) noexcept = default;
 ItemReader::~ItemReader() = default;

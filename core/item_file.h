@@ -41,6 +41,9 @@ class ItemReader {
   // Opens path through files; throws Failure as SourceFiles::OpenRead does. Failures of the
   // reader name path.
   static ItemReader Open(SourceFiles& files, const std::wstring& path);
+  // Reads source from where it stands; the source stays the caller's and must outlive the
+  // reader. Failures of the reader name path.
+  static ItemReader Borrowing(ByteSource& source, const std::wstring& path);
   ItemReader(ItemReader&&) noexcept;
   ItemReader& operator=(ItemReader&&) noexcept;
   ~ItemReader();

@@ -119,7 +119,8 @@ SourceCheckResult SourceCheck(SourceFiles& files, const std::wstring& droppedPat
     return result;
   }
 
-  ItemReader reader = ItemReader::Open(files, result.sourcePath);
+  std::unique_ptr<SourceFile> source = files.OpenSource(result.sourcePath);
+  ItemReader reader = ItemReader::Borrowing(*source, result.sourcePath);
   // A file that ends before item 6 can't hold the comment group: not the modeller's. A read error
   // is still a failure (AtEnd leaves it to the next read).
   bool complete = true;
@@ -135,6 +136,7 @@ SourceCheckResult SourceCheck(SourceFiles& files, const std::wstring& droppedPat
   reader.Close();
 
   result.kind = complete && codeMatches && textMatches ? SourceKind::Convertible : SourceKind::NotFromModeller;
+  if (result.kind == SourceKind::Convertible) result.source = std::move(source);
   return result;
 }
 
@@ -146,8 +148,9 @@ SourceCheckResult SourceCheck(SourceFiles& files, const std::wstring& droppedPat
 //   the line on which item 6 begins, and that line's end stays, so item 4's line keeps its end.
 // A quote that opens item 6 and runs past its line takes only that line with it: a DXF reader
 // reads the next line as a line of its own too.
-CommentGroupSpan FindCommentGroup(SourceFiles& files, const std::wstring& sourcePath) {
-  ItemReader reader = ItemReader::Open(files, sourcePath);
+CommentGroupSpan FindCommentGroup(SourceFile& source, const std::wstring& sourcePath) {
+  source.Rewind();
+  ItemReader reader = ItemReader::Borrowing(source, sourcePath);
   for (int item = 1; item <= 4; ++item) reader.ReadTextHead(0);
   const bool sharesLine = reader.EndedAtComma();
   const std::uint64_t fifth = reader.Position();
@@ -165,11 +168,17 @@ CommentGroupSpan FindCommentGroup(SourceFiles& files, const std::wstring& source
 
 void CutComment(SourceFiles& files, const std::wstring& sourcePath, const std::wstring& tempPath,
                 ProgressOps& progress, std::size_t block) {
+  const std::unique_ptr<SourceFile> source = files.OpenSource(sourcePath);
+  CutComment(files, *source, sourcePath, tempPath, progress, block);
+}
+
+void CutComment(SourceFiles& files, SourceFile& source, const std::wstring& sourcePath, const std::wstring& tempPath,
+                ProgressOps& progress, std::size_t block) {
   progress.SetBarWidth(0);
-  // The head is read by the item rules; the copy then goes through the file as raw blocks.
-  const CommentGroupSpan group = FindCommentGroup(files, sourcePath);
-  std::unique_ptr<ByteSource> source = files.OpenRead(sourcePath);
-  std::unique_ptr<ByteSink> temp = files.OpenWrite(tempPath);
+  // The head is read by the item rules; the copy then goes through the same file as raw blocks.
+  const CommentGroupSpan group = FindCommentGroup(source, sourcePath);
+  source.Rewind();
+  std::unique_ptr<ByteSink> temp = files.CreateTemporary(tempPath);
   progress.Yield();
   auto lastYield = progress.Now();
 
@@ -197,7 +206,7 @@ void CutComment(SourceFiles& files, const std::wstring& sourcePath, const std::w
 
   AlignedBlock bytes(block);
   for (std::uint64_t at = 0;;) {
-    const std::size_t size = source->Read(bytes.get(), block);
+    const std::size_t size = source.Read(bytes.get(), block);
     if (size == 0) break;
     const std::uint64_t blockEnd = at + size;
     if (at < group.from) {
@@ -218,7 +227,6 @@ void CutComment(SourceFiles& files, const std::wstring& sourcePath, const std::w
     }
   }
   if (counting) stepFor(lines.Finish());
-  source.reset();
   temp->Close();
   progress.SetBarWidth(kFullBar);
   progress.Yield();

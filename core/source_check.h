@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/file_access.h"
@@ -25,11 +26,14 @@ struct SourceCheckResult {
   SourceKind kind = SourceKind::NotAFile;
   std::wstring foundName;   // the first-match lookup's name; empty when it found nothing
   std::wstring sourcePath;  // sourceFolder + "\" + foundName, once the first two tests passed
+  // Convertible: the source, still open, for the cut to read the version that was checked.
+  std::unique_ptr<SourceFile> source;
 };
 
 // Decides whether droppedPath is a convertible file. sourceFolder has no trailing backslash.
 // A file of fewer than six items is NotFromModeller. Platform and file failures (a missing path, a
-// locked source, a read error) are not answers: they reach the caller as Failure.
+// locked source, a read error) are not answers: they reach the caller as Failure. The source is
+// opened once (SourceFiles::OpenSource) and, when Convertible, handed on open in the result.
 SourceCheckResult SourceCheck(SourceFiles& files, const std::wstring& droppedPath,
                               const std::wstring& sourceFolder);
 
@@ -60,12 +64,18 @@ struct CommentGroupSpan {
   std::uint64_t to = 0;
 };
 
-// Finds the comment group of a Convertible source by the item rules. Throws Failure.
-CommentGroupSpan FindCommentGroup(SourceFiles& files, const std::wstring& sourcePath);
+// Finds the comment group of a Convertible source by the item rules, reading it from its start.
+// Failures name sourcePath. Throws Failure.
+CommentGroupSpan FindCommentGroup(SourceFile& source, const std::wstring& sourcePath);
 
-// Copies sourcePath (a Convertible result) to tempPath byte for byte without its comment group,
-// emptying a temporary file left from before, through blocks of block bytes (the benchmark tries
-// other sizes). Throws Failure; whatever it opened is released by unwinding.
+// Copies source (a Convertible result's, named sourcePath) to tempPath byte for byte without its
+// comment group, reading it again from its start, through blocks of block bytes (the benchmark
+// tries other sizes). The temporary file is made anew (SourceFiles::CreateTemporary), a file left
+// from before removed first. Throws Failure; whatever it opened is released by unwinding, and
+// source stays open, the caller's.
+void CutComment(SourceFiles& files, SourceFile& source, const std::wstring& sourcePath, const std::wstring& tempPath,
+                ProgressOps& progress, std::size_t block = kCutBlock);
+// The same for a source that was not checked first: it is opened here.
 void CutComment(SourceFiles& files, const std::wstring& sourcePath, const std::wstring& tempPath,
                 ProgressOps& progress, std::size_t block = kCutBlock);
 

@@ -95,21 +95,57 @@ HANDLE OpenForReading(const std::wstring& path) {
                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
 }
 
+std::size_t ReadSome(HANDLE handle, char* buffer, std::size_t size, const std::wstring& path) {
+  DWORD got = 0;
+  if (!ReadFile(handle, buffer, static_cast<DWORD>(std::min(size, kMaxTransfer)), &got, nullptr)) {
+    ThrowLastError(L"read", path);
+  }
+  return got;
+}
+
 class FileSource final : public core::ByteSource {
  public:
   FileSource(HANDLE handle, std::wstring path) : handle_(handle), path_(std::move(path)) {}
 
-  std::size_t Read(char* buffer, std::size_t size) override {
-    DWORD got = 0;
-    if (!ReadFile(handle_.get(), buffer, static_cast<DWORD>(std::min(size, kMaxTransfer)), &got, nullptr)) {
-      ThrowLastError(L"read", path_);
-    }
-    return got;
-  }
+  std::size_t Read(char* buffer, std::size_t size) override { return ReadSome(handle_.get(), buffer, size, path_); }
 
  private:
   Handle handle_;
   std::wstring path_;
+};
+
+// When it was last written and how long it is, as the handle sees the file.
+struct Stamp {
+  std::uint64_t size = 0;
+  std::uint64_t written = 0;
+  bool operator==(const Stamp&) const = default;
+};
+
+Stamp StampOf(HANDLE handle, const std::wstring& path) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) ThrowLastError(L"read file information", path);
+  return {(std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
+          (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime};
+}
+
+class SourceHandle final : public core::SourceFile {
+ public:
+  SourceHandle(HANDLE handle, std::wstring path) : handle_(handle), path_(std::move(path)) {
+    opened_ = StampOf(handle_.get(), path_);
+  }
+
+  std::size_t Read(char* buffer, std::size_t size) override { return ReadSome(handle_.get(), buffer, size, path_); }
+
+  void Rewind() override {
+    if (!SetFilePointerEx(handle_.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) ThrowLastError(L"read", path_);
+  }
+
+  bool Changed() override { return !(StampOf(handle_.get(), path_) == opened_); }
+
+ private:
+  Handle handle_;
+  std::wstring path_;
+  Stamp opened_;
 };
 
 void WriteAll(HANDLE handle, const char* data, std::size_t size, const std::wstring& path) {
@@ -194,15 +230,16 @@ bool CheckReplaceable(const std::wstring& target, const wchar_t* operation) {
 }
 
 // The neighbour of target: a file created new in target's folder, so that the rename stays on one
-// volume, under this process's name for it. A name that anything holds (a stale file, a read-only
-// one, a folder) is passed over. Its path, as target spells its folder, goes to name.
+// volume, under this process's name for it, marked temporary as MORVEN's own. A name that
+// anything holds (a stale file, a read-only one, a folder) is passed over. Its path, as target
+// spells its folder, goes to name.
 Handle CreateNeighbourFile(const std::wstring& target, std::wstring& name) {
   const std::size_t start = NameStart(target);
   for (unsigned attempt = 0;; ++attempt) {
     name = target.substr(0, start) + core::NeighbourName(GetCurrentProcessId(), attempt, target.substr(start));
     const std::wstring path = LongPathForm(name);
     Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (file) return file;
     const DWORD error = GetLastError();
     // A folder of that name refuses with access denied, not with "exists".
@@ -219,17 +256,17 @@ void PutInPlace(const std::wstring& neighbour, const std::wstring& target, const
   const std::wstring from = LongPathForm(neighbour);
   const std::wstring to = LongPathForm(target);
   DWORD flags = MOVEFILE_WRITE_THROUGH;
+  DWORD carried = 0;
   const DWORD old = GetFileAttributesW(to.c_str());
   if (old != INVALID_FILE_ATTRIBUTES) {
     if ((old & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
       throw Failure(kErrorAccessDenied, operation, target);
     }
-    const DWORD carried = old & (kHiddenOrSystem | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-    if (carried != 0 && !SetFileAttributesW(from.c_str(), carried | FILE_ATTRIBUTE_ARCHIVE)) {
-      ThrowLastError(operation, target);
-    }
+    carried = old & (kHiddenOrSystem | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
     flags |= MOVEFILE_REPLACE_EXISTING;
   }
+  // The mark goes before the name: a target is never a file of MORVEN's own.
+  if (!SetFileAttributesW(from.c_str(), carried | FILE_ATTRIBUTE_ARCHIVE)) ThrowLastError(operation, target);
   if (!MoveFileExW(from.c_str(), to.c_str(), flags)) ThrowLastError(operation, target);
 }
 
@@ -304,6 +341,40 @@ std::unique_ptr<core::ByteSink> Win32Services::OpenWrite(const std::wstring& pat
   HANDLE handle = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               flags | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError(L"open for writing", path);
+  return std::make_unique<FileSink>(handle, path);
+}
+
+std::unique_ptr<core::SourceFile> Win32Services::OpenSource(const std::wstring& path) {
+  const std::wstring name = LongPathForm(path);
+  HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION) {
+    // Held open for writing (a drawing program keeping its file): shared with that writer, whose
+    // writes Changed then sees. Deletion is shared too, so that its save by rename goes through;
+    // this handle keeps reading the version it opened.
+    handle = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  }
+  if (handle == INVALID_HANDLE_VALUE) ThrowLastError(L"open for reading", path);
+  return std::make_unique<SourceHandle>(handle, path);
+}
+
+std::unique_ptr<core::ByteSink> Win32Services::CreateTemporary(const std::wstring& path) {
+  const std::wstring target = LongPathForm(path);
+  const DWORD existing = GetFileAttributesW(target.c_str());
+  if (existing != INVALID_FILE_ATTRIBUTES) {
+    // Windows refuses to delete a read-only file by itself; Wine run as root deletes it.
+    if ((existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+      throw Failure(kErrorAccessDenied, L"create", path);
+    }
+    if (!DeleteFileW(target.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) ThrowLastError(L"create", path);
+  }
+  // New, not emptied: Wine creates over a file (CREATE_ALWAYS) by truncating it, new or old, and
+  // ext4 takes a file truncated to nothing as rewritten and writes it out whole when it is
+  // closed. The mark keeps the file in the cache on Windows.
+  HANDLE handle = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) ThrowLastError(L"create", path);
   return std::make_unique<FileSink>(handle, path);
 }
 

@@ -30,6 +30,13 @@ class Win32Services final : public platform::Services {
   // Shares nothing while open. A read-only file is refused (access denied); a hidden or system
   // file is emptied and keeps those attributes.
   std::unique_ptr<core::ByteSink> OpenWrite(const std::wstring& path) override;
+  // Shares reading only; a file that another program holds open for writing (sharing reading) is
+  // opened sharing writing and deletion with it instead. Changed compares the size and the
+  // last-write time that the handle reports.
+  std::unique_ptr<core::SourceFile> OpenSource(const std::wstring& path) override;
+  // A read-only file or a folder of that name is refused (access denied), one held open by
+  // another program too (sharing violation). Shares nothing while open.
+  std::unique_ptr<core::ByteSink> CreateTemporary(const std::wstring& path) override;
   // A fixed sequence: the state starts at the same value in every run.
   double Random() override;
 

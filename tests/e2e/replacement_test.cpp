@@ -3,8 +3,10 @@
 // run killed at any instant leaves each output whole under its own name.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
+#include "core/own_files.h"
 #include "tests/e2e/dxf_files.h"
 #include "tests/e2e/morven_fixture.h"
 #include "tests/support/designed_messages.h"
@@ -84,25 +86,54 @@ TEST_F(ReplacementTest, AStaleNeighbourOfTheSettingsFileNeverBlocksASave) {
   }
 }
 
-// A dead process's neighbours are removed, and its kept settings file is put back before the
-// settings are read; files of the user's with names like those stay.
+// Whether the file system keeps the mark of MORVEN's own files on a closed file. Windows does;
+// Wine keeps only the hidden and system bits, so there a file of MORVEN's is never seen as such
+// and the clean-up leaves it.
+bool KeepsTheTemporaryMark(const std::wstring& folder) {
+  const std::wstring probe = folder + L"\\mark.probe";
+  WriteBytes(probe, "x");
+  SetAttributes(probe, FILE_ATTRIBUTE_TEMPORARY);
+  const bool kept = (Attributes(probe) & FILE_ATTRIBUTE_TEMPORARY) != 0;
+  SetAttributes(probe, FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(probe.c_str());
+  return kept;
+}
+
+// A dead process's marked neighbours are removed and its kept settings file is put back in the
+// program folder before the settings are read; the user's files with names like those stay,
+// unmarked neighbours and settings kept in an output folder among them.
 TEST_F(ReplacementTest, WhatADeadProcessLeftIsCleanedAndTheUsersLookAlikesStay) {
   HANDLE probe = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, kDeadProcess);
   ASSERT_EQ(probe, nullptr) << "a process runs with the id meant to be dead";
   const std::wstring dead = L"~morven" + std::to_wstring(kDeadProcess);
+  const bool marks = KeepsTheTemporaryMark(models_);
+
+  // MORVEN's own, marked: removed where the mark is kept, else left as any file of the user's.
+  const auto own = [&](const std::wstring& folder, const std::wstring& name, const std::string& bytes,
+                       DWORD attributes) {
+    const std::wstring path = folder + L"\\" + name;
+    if (marks || folder != models_) {
+      WriteBytes(path, bytes);
+    } else {
+      Put(folder, name, bytes, attributes);
+    }
+    SetAttributes(path, attributes | FILE_ATTRIBUTE_TEMPORARY);
+    return path;
+  };
 
   // The settings of the killed save's earlier version: moved aside, none under their name.
   settings_ = Settings("1,0,0,1,0", L"_kept");
   DeleteFileW(Ini().c_str());
   WriteBytes(program_ + L"\\" + dead + L"-0.old", settings_);
-  WriteBytes(program_ + L"\\" + dead + L"-0.tmp", "[MORVEN]\r\n2,1,0,");
+  const std::wstring program = own(program_, dead + L"-0.MORVEN.INI.tmp", "[MORVEN]\r\n2,1,0,", 0);
 
   const DxfPair a = ModellerFile("A");
   const std::wstring model = Put(models_, L"A.DXF", a.source);
-  WriteBytes(models_ + L"\\" + dead + L"-0.A_kept.DXF.tmp", a.cut.substr(0, 100));
-  WriteBytes(models_ + L"\\" + dead + L"-1.B_kept.DXF.tmp", "hidden, as its target was");
-  SetAttributes(models_ + L"\\" + dead + L"-1.B_kept.DXF.tmp", FILE_ATTRIBUTE_HIDDEN);
-  WriteBytes(models_ + L"\\" + dead + L"-0.tmp", "an earlier version's copy");
+  own(models_, dead + L"-0.A_kept.DXF.tmp", a.cut.substr(0, 100), 0);
+  own(models_, dead + L"-1.B_kept.DXF.tmp", "hidden, as its target was", FILE_ATTRIBUTE_HIDDEN);
+  Put(models_, dead + L"-2.C_kept.DXF.tmp", "the user's: unmarked");
+  Put(models_, dead + L"-0.tmp", "the user's, or an earlier version's: unmarked");
+  Put(models_, dead + L"-1.old", settings_);  // settings kept aside in an output folder are the user's
   Put(models_, L"~morven-notes.tmp", "the user's");
   Put(models_, dead + L"-0.txt", "the user's");
   Put(models_, dead + L".tmp", "the user's");
@@ -111,7 +142,12 @@ TEST_F(ReplacementTest, WhatADeadProcessLeftIsCleanedAndTheUsersLookAlikesStay) 
   auto child = Drop({model});
   ExpectReportThenEnd(*child, L"1個のファイルを修正しました。");
   ExpectFolderHolds(models_, {{L"A_kept.DXF", a.cut}});
-  ExpectNoLeftovers();
+  EXPECT_TRUE(ReadFolder(temp_).files.empty());
+  const FolderContents programFolder = ReadFolder(program_);
+  EXPECT_EQ(programFolder.files.size(), marks ? 2u : 3u) << "the program, MORVEN.INI and what bears no mark here";
+  EXPECT_EQ(programFolder.files.count(L"MORVEN.INI"), 1u);
+  EXPECT_EQ(Exists(program), !marks);
+  ExpectSameBytes(L"MORVEN.INI", settings_, ReadBytes(Ini()));
 }
 
 // Microseconds on the performance counter.
@@ -180,11 +216,22 @@ TEST_F(ReplacementTest, AKilledRunLeavesTheOutputWholeUnderItsOwnName) {
   std::printf("killed with the old output in place %d times, with the new one %d times (the copy: %lld us)\n",
               keptOld, keptNew, copy);
 
-  // The next run cleans what the killed ones left beside the output and in TMP.
+  // The next run cleans what the killed ones left beside the output and in TMP. Where the file
+  // system drops the mark, their neighbours can't be told from a user's files and stay.
   WriteBytes(output, old);
   Drop({model})->WaitForExit();
-  ExpectFolderHolds(models_, {{L"BIG(修正).DXF", big.cut}});
   ExpectNoLeftovers();
+  if (KeepsTheTemporaryMark(models_)) {
+    ExpectFolderHolds(models_, {{L"BIG(修正).DXF", big.cut}});
+    return;
+  }
+  ExpectSameBytes(L"BIG(修正).DXF", big.cut, ReadBytes(output));
+  for (const auto& [name, bytes] : ReadFolder(models_).files) {
+    if (name == L"BIG.DXF" || name == L"BIG(修正).DXF") continue;
+    const std::optional<core::OwnFile> own = core::ParseOwnName(name);
+    EXPECT_TRUE(own && own->kind == core::OwnFile::Kind::Neighbour && name.find(L".BIG(修正).DXF.tmp") != std::wstring::npos)
+        << "unexpected file in the output folder: " << Utf8(name);
+  }
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ inline void Expect(bool holds, const char* what, const std::string& detail = {})
 }
 
 // Reads of at most chunk bytes; the read that would pass failAt fails (kReadFault) instead.
-class ChunkSource final : public core::ByteSource {
+class ChunkSource final : public core::SourceFile {
  public:
   ChunkSource(const std::string& bytes, std::size_t chunk, std::optional<std::size_t> failAt)
       : bytes_(bytes), chunk_(std::max<std::size_t>(chunk, 1)), failAt_(failAt) {}
@@ -50,6 +50,8 @@ class ChunkSource final : public core::ByteSource {
     position_ += n;
     return n;
   }
+  void Rewind() override { position_ = 0; }
+  bool Changed() override { return false; }  // nothing else writes the bytes
 
  private:
   const std::string& bytes_;
@@ -161,6 +163,10 @@ class OneSourceFiles final : public core::SourceFiles {
     temp_.clear();
     return std::make_unique<RoomSink>(temp_, room_);
   }
+  std::unique_ptr<core::SourceFile> OpenSource(const std::wstring&) override {
+    return std::make_unique<ChunkSource>(source_, chunk_, readFault_);
+  }
+  std::unique_ptr<core::ByteSink> CreateTemporary(const std::wstring& path) override { return OpenWrite(path); }
   double Random() override {
     random_ = random_ * 1103515245u + 12345u;
     return static_cast<double>(random_ >> 8) / 16777216.0;

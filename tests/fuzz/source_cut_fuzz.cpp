@@ -83,12 +83,14 @@ void Run(FuzzedDataProvider& in) {
                         items[5].text.rfind("Created using Rokkaku-Daioh", 0) == 0;
   Expect(check.kind == (modeller ? core::SourceKind::Convertible : core::SourceKind::NotFromModeller),
          "the check decides by items 5 and 6");
+  Expect((check.source != nullptr) == modeller, "only a convertible source is handed on open");
   if (!modeller) return;
 
   const std::string expected = ModelCut(content, items);
   Progress progress;
   try {
-    core::CutComment(files, check.sourcePath, L"C:\\T\\morven.tmp", progress, block);
+    // The source the check read, still open.
+    core::CutComment(files, *check.source, check.sourcePath, L"C:\\T\\morven.tmp", progress, block);
   } catch (const Failure& failure) {
     faultOnly(failure);
     const std::string& temp = files.Temp();

@@ -73,8 +73,15 @@ struct FileData {
   std::string bytes;  // Bytes: everything; Tail: the last bytes written (at least kTailBytes)
   std::uint64_t size = 0;  // Generated and Tail
   MemoryMachine::Fill fill;
+  // Who holds the file open, by their share modes: readers share reading only, sharedReaders
+  // everything, the writer (this program's) nothing, otherWriters (another program's) reading
+  // and writing.
   int readers = 0;
+  int sharedReaders = 0;
   bool writer = false;
+  int otherWriters = 0;
+  // Stands for the last-write time: every write moves it on.
+  std::uint64_t stamp = 0;
 
   std::uint64_t Size() const { return kind == Kind::Bytes ? bytes.size() : size; }
 
@@ -100,6 +107,7 @@ struct FileData {
   }
 
   void Append(const char* data, std::size_t count) {
+    ++stamp;
     if (kind == Kind::Bytes) {
       bytes.append(data, count);
       return;
@@ -168,6 +176,20 @@ struct Faults {
   std::uint64_t all = 0;
   std::optional<std::uint64_t> stopAfter;
   bool killed = false;
+  std::function<void()> before;
+  bool inBefore = false;
+
+  // Another program's action, at the start of an operation of the program's, before it looks at
+  // any file (the action may replace them), and not within the action's own operations.
+  void RunBefore() {
+    if (!before || inBefore) return;
+    inBefore = true;
+    struct Reset {
+      bool& flag;
+      ~Reset() { flag = false; }
+    } reset{inBefore};
+    before();
+  }
 
   void Count(Operation operation, const wchar_t* what, const std::wstring& path) {
     if (killed || (stopAfter && all >= *stopAfter)) {
@@ -181,19 +203,29 @@ struct Faults {
   }
 };
 
-class MemorySource : public core::ByteSource {
+class MemorySource : public core::SourceFile {
  public:
+  // shared: opened sharing writing and deletion with another program's writer.
   MemorySource(std::shared_ptr<FileData> data, std::shared_ptr<OpenCount> count, std::shared_ptr<Faults> faults,
-               std::wstring path)
-      : data_(std::move(data)), count_(std::move(count)), faults_(std::move(faults)), path_(std::move(path)) {
-    ++data_->readers;
+               std::wstring path, bool shared = false)
+      : data_(std::move(data)),
+        count_(std::move(count)),
+        faults_(std::move(faults)),
+        path_(std::move(path)),
+        shared_(shared),
+        size_(data_->Size()),
+        stamp_(data_->stamp) {
+    ++(shared_ ? data_->sharedReaders : data_->readers);
     count_->peak = std::max(count_->peak, ++count_->open);
   }
   ~MemorySource() override {
-    --data_->readers;
+    --(shared_ ? data_->sharedReaders : data_->readers);
     --count_->open;
   }
+  void Rewind() override { position_ = 0; }
+  bool Changed() override { return data_->Size() != size_ || data_->stamp != stamp_; }
   std::size_t Read(char* buffer, std::size_t size) override {
+    faults_->RunBefore();
     faults_->Count(Operation::Read, L"read", path_);
     const std::uint64_t total = data_->Size();
     if (position_ >= total) return 0;
@@ -208,7 +240,23 @@ class MemorySource : public core::ByteSource {
   std::shared_ptr<OpenCount> count_;
   std::shared_ptr<Faults> faults_;
   std::wstring path_;
+  bool shared_;
+  std::uint64_t size_;
+  std::uint64_t stamp_;
   std::uint64_t position_ = 0;
+};
+
+// Another program's handle, open for writing while sharing reading and writing: its writes go
+// on at the end of the file as they come.
+class OtherProgramsWriter : public core::ByteSink {
+ public:
+  explicit OtherProgramsWriter(std::shared_ptr<FileData> data) : data_(std::move(data)) { ++data_->otherWriters; }
+  ~OtherProgramsWriter() override { --data_->otherWriters; }
+  void Write(const char* data, std::size_t size) override { data_->Append(data, size); }
+  void Close() override {}
+
+ private:
+  std::shared_ptr<FileData> data_;
 };
 
 class MemorySink : public core::ByteSink {
@@ -232,6 +280,7 @@ class MemorySink : public core::ByteSink {
       ADD_FAILURE() << "a write after Close";
       return;
     }
+    faults_->RunBefore();
     faults_->Count(Operation::Write, L"write", path_);
     if (limit_ && data_->Size() + size > *limit_) {
       const std::uint64_t room = *limit_ > data_->Size() ? *limit_ - data_->Size() : 0;
@@ -245,6 +294,7 @@ class MemorySink : public core::ByteSink {
       ADD_FAILURE() << "a second Close";
       return;
     }
+    faults_->RunBefore();
     faults_->Count(Operation::Flush, L"flush", path_);
     faults_->Count(Operation::Close, L"close", path_);
     closed_ = true;
@@ -512,7 +562,14 @@ struct MemoryMachine::Impl {
     return it->second;
   }
 
-  bool IsOpen(const Node& node) const { return node.data && (node.data->readers > 0 || node.data->writer); }
+  // Whether a handle that does not share deletion holds the node: it can't be replaced or deleted.
+  bool IsOpen(const Node& node) const {
+    return node.data && (node.data->readers > 0 || node.data->writer || node.data->otherWriters > 0);
+  }
+  // Whether any handle holds it: it can't be opened for writing sharing nothing.
+  bool IsHeld(const Node& node) const { return IsOpen(node) || (node.data && node.data->sharedReaders > 0); }
+  // Whether a handle with write access holds it: it can't be opened sharing reading only.
+  static bool IsWritten(const Node& node) { return node.data->writer || node.data->otherWriters > 0; }
 
   Found Replaceable(const Resolved& target, const std::wstring& to, const wchar_t* operation);
   std::wstring FreeNeighbourName(const Node& folder, const std::wstring& targetName) const;
@@ -618,6 +675,19 @@ void MemoryMachine::Lock(const std::wstring& path, bool locked) {
   }
 }
 
+std::unique_ptr<core::ByteSink> MemoryMachine::HoldOpenForWriting(const std::wstring& path) {
+  auto r = impl_->Resolve(path);
+  Node* node = r ? impl_->Find(*r, true).node : nullptr;
+  if (node == nullptr || node->folder) {
+    ADD_FAILURE() << "HoldOpenForWriting of a missing file: " << testing::PrintToString(path);
+    return nullptr;
+  }
+  if (node->data->readers > 0 || node->data->writer) {
+    ADD_FAILURE() << "HoldOpenForWriting of a file held without sharing writing: " << testing::PrintToString(path);
+  }
+  return std::make_unique<OtherProgramsWriter>(node->data);
+}
+
 void MemoryMachine::FailWritesAfter(const std::wstring& path, std::uint64_t bytes) {
   if (path.empty()) {
     impl_->writeLimits[L""] = bytes;
@@ -649,6 +719,8 @@ std::uint64_t MemoryMachine::Operations(Operation operation) const {
 }
 
 std::uint64_t MemoryMachine::AllOperations() const { return impl_->faults->all; }
+
+void MemoryMachine::BeforeEveryOperation(std::function<void()> action) { impl_->faults->before = std::move(action); }
 
 void MemoryMachine::StopAfter(std::uint64_t operations) { impl_->faults->stopAfter = operations; }
 
@@ -766,17 +838,54 @@ std::wstring MemoryMachine::FirstMatch(const std::wstring& path) {
 
 std::unique_ptr<core::ByteSource> MemoryMachine::OpenRead(const std::wstring& path) {
   static const wchar_t* const kOperation = L"open for reading";
+  impl_->faults->RunBefore();
   const Resolved r = impl_->Need(path, kOperation);
   Node& node = impl_->FindExisting(path, kOperation);
   if (node.folder) throw Failure(kErrorAccessDenied, kOperation, path);
-  if (impl_->locked.count(impl_->Key(r)) != 0 || node.data->writer)
+  if (impl_->locked.count(impl_->Key(r)) != 0 || Impl::IsWritten(node))
     throw Failure(kErrorSharingViolation, kOperation, path);
   impl_->faults->Count(Operation::Open, kOperation, path);
   return std::make_unique<MemorySource>(node.data, impl_->openCount, impl_->faults, path);
 }
 
+std::unique_ptr<core::SourceFile> MemoryMachine::OpenSource(const std::wstring& path) {
+  static const wchar_t* const kOperation = L"open for reading";
+  impl_->faults->RunBefore();
+  const Resolved r = impl_->Need(path, kOperation);
+  Node& node = impl_->FindExisting(path, kOperation);
+  if (node.folder) throw Failure(kErrorAccessDenied, kOperation, path);
+  // Sharing reading only, else, beside another program's writer, sharing with it as Win32 does.
+  if (impl_->locked.count(impl_->Key(r)) != 0 || node.data->writer)
+    throw Failure(kErrorSharingViolation, kOperation, path);
+  impl_->faults->Count(Operation::Open, kOperation, path);
+  return std::make_unique<MemorySource>(node.data, impl_->openCount, impl_->faults, path,
+                                        node.data->otherWriters > 0);
+}
+
+std::unique_ptr<core::ByteSink> MemoryMachine::CreateTemporary(const std::wstring& path) {
+  static const wchar_t* const kOperation = L"create";
+  impl_->faults->RunBefore();
+  const Resolved r = impl_->Need(path, kOperation);
+  if (r.names.empty()) throw Failure(kErrorAccessDenied, kOperation, path);
+  auto f = impl_->Find(r);
+  const std::wstring key = impl_->Key(r);
+  if (f.node == nullptr && f.error != kErrorFileNotFound) throw Failure(f.error, kOperation, path);
+  if (f.node == nullptr && r.trailingBackslash) throw Failure(kErrorInvalidName, kOperation, path);
+  if (f.node != nullptr) {
+    if (f.node->folder || (f.node->attributes & kAttrReadOnly) != 0) throw Failure(kErrorAccessDenied, kOperation, path);
+    if (impl_->locked.count(key) != 0 || impl_->IsOpen(*f.node)) throw Failure(kErrorSharingViolation, kOperation, path);
+    impl_->faults->Count(Operation::Delete, kOperation, path);
+    f.parent->children.erase(Folded(r.names.back()));
+  }
+  impl_->faults->Count(Operation::Open, kOperation, path);
+  Node& node = impl_->MakeNeighbour(*f.parent, r.names.back());
+  if (impl_->tailOnly.count(key) != 0) node.data->kind = FileData::Kind::Tail;
+  return std::make_unique<MemorySink>(node.data, impl_->openCount, impl_->faults, path, impl_->LimitFor(key));
+}
+
 std::unique_ptr<core::ByteSink> MemoryMachine::OpenWrite(const std::wstring& path) {
   static const wchar_t* const kOperation = L"open for writing";
+  impl_->faults->RunBefore();
   const Resolved r = impl_->Need(path, kOperation);
   if (r.names.empty()) throw Failure(kErrorAccessDenied, kOperation, path);
   auto f = impl_->Find(r);
@@ -792,7 +901,7 @@ std::unique_ptr<core::ByteSink> MemoryMachine::OpenWrite(const std::wstring& pat
     f.parent->children[Folded(made->name)] = std::move(made);
   } else {
     if (node->folder || (node->attributes & kAttrReadOnly) != 0) throw Failure(kErrorAccessDenied, kOperation, path);
-    if (impl_->locked.count(key) != 0 || impl_->IsOpen(*node)) throw Failure(kErrorSharingViolation, kOperation, path);
+    if (impl_->locked.count(key) != 0 || impl_->IsHeld(*node)) throw Failure(kErrorSharingViolation, kOperation, path);
     impl_->faults->Count(Operation::Open, kOperation, path);
   }
   // Emptied at once: a reader of the old content, were there one, keeps it.
@@ -857,10 +966,11 @@ std::wstring MemoryMachine::Impl::FreeNeighbourName(const Node& folder, const st
   }
 }
 
-// A new, empty file of that name in folder.
+// A new, empty file of that name in folder, marked as MORVEN's own.
 Node& MemoryMachine::Impl::MakeNeighbour(Node& folder, const std::wstring& name) {
   auto made = std::make_unique<Node>();
   made->name = name;
+  made->attributes = core::kAttrTemporary;
   made->data = std::make_shared<FileData>();
   Node& node = *made;
   folder.children[Folded(name)] = std::move(made);
@@ -875,16 +985,18 @@ void MemoryMachine::Impl::PutInPlace(Node& folder, const std::wstring& neighbour
   folder.children.erase(Folded(neighbourName));
   auto& slot = targetFolder.children[Folded(targetName)];
   moved->name = slot ? slot->name : targetName;
-  if (slot) moved->attributes = slot->attributes & (kAttrHidden | kAttrSystem);
+  // The mark goes: a target is never a file of MORVEN's own.
+  moved->attributes = slot ? slot->attributes & (kAttrHidden | kAttrSystem) : 0;
   slot = std::move(moved);
 }
 
 void MemoryMachine::CopyFile(const std::wstring& from, const std::wstring& to) {
   static const wchar_t* const kOperation = L"copy";
+  impl_->faults->RunBefore();
   const Resolved source = impl_->Need(from, kOperation);
   Node& in = impl_->FindExisting(from, kOperation);
   if (in.folder) throw Failure(kErrorAccessDenied, kOperation, from);
-  if (impl_->locked.count(impl_->Key(source)) != 0 || in.data->writer)
+  if (impl_->locked.count(impl_->Key(source)) != 0 || Impl::IsWritten(in))
     throw Failure(kErrorSharingViolation, kOperation, from);
 
   const Resolved target = impl_->Need(to, kOperation);
@@ -927,6 +1039,7 @@ void MemoryMachine::CopyFile(const std::wstring& from, const std::wstring& to) {
 
 platform::Services::Neighbour MemoryMachine::CreateNeighbour(const std::wstring& target) {
   static const wchar_t* const kOperation = L"create";
+  impl_->faults->RunBefore();
   const Resolved r = impl_->Need(target, kOperation);
   auto f = impl_->Replaceable(r, target, kOperation);
   Neighbour neighbour;
@@ -941,6 +1054,7 @@ platform::Services::Neighbour MemoryMachine::CreateNeighbour(const std::wstring&
 
 void MemoryMachine::ReplaceWith(const std::wstring& neighbour, const std::wstring& target) {
   static const wchar_t* const kOperation = L"replace";
+  impl_->faults->RunBefore();
   const Resolved from = impl_->Need(neighbour, kOperation);
   Node& node = impl_->FindExisting(neighbour, kOperation);
   if (node.folder || from.names.empty()) throw Failure(kErrorAccessDenied, kOperation, neighbour);
@@ -972,6 +1086,7 @@ bool MemoryMachine::ProcessRunning(std::uint32_t process) { return impl_->runnin
 
 void MemoryMachine::DeleteFile(const std::wstring& path) {
   static const wchar_t* const kOperation = L"delete";
+  impl_->faults->RunBefore();
   const Resolved r = impl_->Need(path, kOperation);
   Node& node = impl_->FindExisting(path, kOperation);
   if (node.folder || (node.attributes & kAttrReadOnly) != 0 || r.names.empty())

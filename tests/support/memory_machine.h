@@ -2,8 +2,11 @@
 // drives and attributes that a test sets up, with faults that a test injects. Paths compare
 // without regard to letter case, as on Windows, and keep the spelling they were created with.
 //
-// The faults follow the Win32 services: a file open for writing can't be opened again; one open
-// for reading can be read again but not written, replaced or deleted. A missing file fails with
+// The faults follow the Win32 services and their share modes: a file open for writing can't be
+// opened again; one open for reading can be read again but not written, replaced or deleted. A
+// source (OpenSource) shares reading only, or, beside another program's writer
+// (HoldOpenForWriting), reading, writing and deletion. Every file MORVEN makes of its own (a
+// neighbour, the temporary file) is marked kAttrTemporary until it takes its target's name. A missing file fails with
 // kErrorFileNotFound, a missing folder on its way with kErrorPathNotFound, an unready drive with
 // kErrorNotReady. A copy is made in full before it replaces its target, so a failing copy changes
 // nothing; a new target gets no attributes, an existing one keeps its own. Set-up calls ignore
@@ -67,11 +70,18 @@ class MemoryMachine : public platform::Services {
   void SetFolderOfDrive(const std::wstring& drive, const std::wstring& folder);
   // Opening path for reading or writing, and deleting it, fail with a sharing violation.
   void Lock(const std::wstring& path, bool locked = true);
+  // Another program opens path for writing, sharing reading and writing, as a drawing program
+  // keeps its file: opening it sharing reading only is refused while the handle lives, and what
+  // is written through it goes on at the file's end and moves its last-write time.
+  std::unique_ptr<core::ByteSink> HoldOpenForWriting(const std::wstring& path);
   // Writes to path fail with a full disk once it holds bytes bytes. An empty path: every file.
   void FailWritesAfter(const std::wstring& path, std::uint64_t bytes);
   // The n-th operation of that kind from the machine's creation (1 the first) fails with error;
   // several faults can be armed at once.
   void FailOperation(Operation operation, std::uint64_t n, std::uint32_t error);
+  // Another program's action, run before each file operation of the program (not before those
+  // the action makes itself): it meets the program's files as they are between two operations.
+  void BeforeEveryOperation(std::function<void()> action);
   // The process is killed after its operations-th operation (of any kind, counted from the
   // machine's creation as AllOperations counts): the next one throws ProcessKilled instead.
   void StopAfter(std::uint64_t operations);
@@ -124,6 +134,8 @@ class MemoryMachine : public platform::Services {
   std::wstring FirstMatch(const std::wstring& path) override;
   std::unique_ptr<core::ByteSource> OpenRead(const std::wstring& path) override;
   std::unique_ptr<core::ByteSink> OpenWrite(const std::wstring& path) override;
+  std::unique_ptr<core::SourceFile> OpenSource(const std::wstring& path) override;
+  std::unique_ptr<core::ByteSink> CreateTemporary(const std::wstring& path) override;
   double Random() override;
   std::wstring CommandLineArguments() override;
   bool OtherInstanceRunning() override;

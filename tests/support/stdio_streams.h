@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "core/failure.h"
 #include "core/file_access.h"
@@ -27,6 +28,32 @@ class FileSource : public core::ByteSource {
 
  private:
   std::FILE* file_;
+};
+
+// A source over a file it owns. Changed compares the size and the last-write time of the file at
+// path with those at the start: a file put in its place counts as a change too.
+class StdioSourceFile : public core::SourceFile {
+ public:
+  StdioSourceFile(std::FILE* file, std::string path)
+      : source_(file), file_(file), path_(std::move(path)), opened_(Stamp()) {}
+  std::size_t Read(char* buffer, std::size_t size) override { return source_.Read(buffer, size); }
+  void Rewind() override {
+    if (std::fseek(file_, 0, SEEK_SET) != 0) throw Failure(kErrorNotReady, L"read");
+  }
+  bool Changed() override { return Stamp() != opened_; }
+
+ private:
+  std::pair<std::uintmax_t, std::filesystem::file_time_type> Stamp() const {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path_, error);
+    const std::filesystem::file_time_type written = std::filesystem::last_write_time(path_, error);
+    if (error) throw Failure(kErrorNotReady, L"read file information");
+    return {size, written};
+  }
+  FileSource source_;
+  std::FILE* file_;
+  std::string path_;
+  std::pair<std::uintmax_t, std::filesystem::file_time_type> opened_;
 };
 
 // Owns file; Close() reports a failed flush, the destructor only releases the handle.
@@ -78,6 +105,17 @@ class StdioFiles : public core::SourceFiles {
     std::FILE* file = std::fopen(Native(path).c_str(), "wb");
     if (!file) throw Failure(kErrorPathNotFound, L"open for writing", path);
     return std::make_unique<FileSink>(file);
+  }
+  std::unique_ptr<core::SourceFile> OpenSource(const std::wstring& path) override {
+    std::FILE* file = std::fopen(Native(path).c_str(), "rb");
+    if (!file) throw Failure(kErrorFileNotFound, L"open for reading", path);
+    return std::make_unique<StdioSourceFile>(file, Native(path));
+  }
+  // Removed first, so that the new file is never a truncated old one.
+  std::unique_ptr<core::ByteSink> CreateTemporary(const std::wstring& path) override {
+    std::error_code error;
+    std::filesystem::remove(Native(path), error);
+    return OpenWrite(path);
   }
   double Random() override { return 0.5; }
 };

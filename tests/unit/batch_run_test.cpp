@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -804,6 +805,102 @@ TEST(Driver, ProgressWindowIsNotUnloadedOnTheFatalPath) {
   EXPECT_EQ(b.Shown(), std::vector<Box>{Fatal(kDefaultTemp)});
   EXPECT_TRUE(b.startUp->Batch().ProgressWindow().Loaded());
   EXPECT_TRUE(b.startUp->Batch().ProgressWindow().Visible());
+}
+
+// A source that its writer (a drawing program keeping it open) changes while it converts gets no
+// output and no file of MORVEN's beside it, and goes into the log; the run goes on. Unchanged, a
+// source held by a writer converts as any other.
+TEST(BatchRun, ASourceChangedWhileItConvertsIsNotWritten) {
+  const std::wstring changed = L"A.DXF は、修正中に変更されたため修正しませんでした。";
+  for (const bool writes : {true, false}) {
+    for (const int immediate : {0, 1}) {
+      SCOPED_TRACE(std::string(writes ? "the writer writes" : "the writer writes nothing") +
+                   (immediate ? ", reported at once" : ", logged only"));
+      Batch b;
+      b.machine.AddFile(L"C:\\DATA\\A.DXF", kModellerDxf);
+      b.machine.AddFile(L"C:\\DATA\\B.DXF", kOtherModellerDxf);
+      std::unique_ptr<core::ByteSink> writer = b.machine.HoldOpenForWriting(L"C:\\DATA\\A.DXF");
+      int wrote = 0;
+      b.AtEveryYield([&] {
+        if (writes && wrote == 0 && b.Status().rfind(L"A.DXF を修正中...", 0) == 0) {
+          writer->Write("  0\r\n", 5);
+          ++wrote;
+        }
+      });
+      b.Drop(L"C:\\DATA\\A.DXF C:\\DATA\\B.DXF", [&](Form1& f) { f.Chk1[4].SetValue(immediate); });
+
+      std::vector<Box> expected;
+      std::vector<std::wstring> files = {L"C:\\DATA", L"C:\\DATA\\A.DXF"};
+      if (writes) {
+        EXPECT_EQ(wrote, 1);
+        if (immediate) expected.push_back(Notice(changed));
+        expected.push_back(Report(L"2個のうち 1個のファイルを修正しました。\r\n\r\nｴﾗｰﾛｸﾞ :\r\n" + changed));
+      } else {
+        expected.push_back(Report(L"2個のファイルを修正しました。"));
+        files.push_back(L"C:\\DATA\\A(修正).DXF");
+        EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\A(修正).DXF"), kCutDxf);
+        EXPECT_EQ(b.machine.Attributes(L"C:\\DATA\\A(修正).DXF"), 0u) << "an output bears no mark";
+      }
+      files.insert(files.end(), {L"C:\\DATA\\B(修正).DXF", L"C:\\DATA\\B.DXF"});
+      EXPECT_EQ(b.Shown(), expected);
+      EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\B(修正).DXF"), kOtherCutDxf);
+      // Nothing else in the folder: no neighbour, no output of the changed source.
+      std::vector<std::wstring> inData;
+      for (const std::wstring& path : b.machine.List())
+        if (path.rfind(L"C:\\DATA", 0) == 0) inData.push_back(path);
+      std::sort(files.begin(), files.end());
+      EXPECT_EQ(inData, files);
+      EXPECT_FALSE(b.machine.Exists(kDefaultTemp));
+    }
+  }
+}
+
+// Another program puts one version after another at each source's path (the modeller's two, then
+// a file of another program's, and again), as a save by rename would, trying before every file
+// operation of the run: each output is the cut of one whole version, or there is none and the
+// log says why.
+TEST(BatchRun, EachOutputIsTheCutOfOneVersionOfItsSource) {
+  const std::wstring names[] = {L"A", L"B", L"C"};
+  const std::wstring versions[] = {L"C:\\SAVED\\1.DXF", L"C:\\SAVED\\2.DXF", L"C:\\SAVED\\F.DXF"};
+  Batch b;
+  for (const std::wstring& name : names) b.machine.AddFile(L"C:\\DATA\\" + name + L".DXF", kModellerDxf);
+  b.machine.AddFile(versions[0], kModellerDxf);
+  b.machine.AddFile(versions[1], kOtherModellerDxf);
+  b.machine.AddFile(versions[2], kForeignDxf);
+  std::size_t saved[3] = {0, 0, 0};  // each path's versions put in place so far
+  int refused = 0;
+  b.machine.BeforeEveryOperation([&] {
+    for (std::size_t i = 0; i < 3; ++i) {
+      const std::wstring& next = versions[(saved[i] + 1) % 3];
+      if (CarryOn([&] { b.machine.CopyFile(next, L"C:\\DATA\\" + names[i] + L".DXF"); })) {
+        ++saved[i];
+      } else {
+        ++refused;
+      }
+    }
+  });
+  b.Drop(L"C:\\DATA\\A.DXF C:\\DATA\\B.DXF C:\\DATA\\C.DXF");
+  b.machine.BeforeEveryOperation({});
+
+  EXPECT_GT(saved[0] + saved[1] + saved[2], 0u);
+  EXPECT_GT(refused, 0);
+  ASSERT_EQ(b.Shown().size(), 1u);
+  const std::wstring report = std::get<0>(b.Shown()[0]);
+  int written = 0;
+  for (const std::wstring& name : names) {
+    SCOPED_TRACE(testing::PrintToString(name));
+    const std::wstring output = L"C:\\DATA\\" + name + L"(修正).DXF";
+    if (b.machine.Exists(output)) {
+      ++written;
+      const std::string cut = b.machine.Contents(output);
+      EXPECT_TRUE(cut == kCutDxf || cut == kOtherCutDxf) << testing::PrintToString(cut);
+    } else {
+      EXPECT_NE(report.find(name + L".DXF は、六角大王で作成した DXF ではありません。"), std::wstring::npos) << report;
+    }
+  }
+  EXPECT_GT(written, 0) << report;
+  EXPECT_NE(report.find(std::to_wstring(written) + L"個のファイルを修正しました。"), std::wstring::npos) << report;
+  EXPECT_FALSE(b.machine.Exists(kDefaultTemp));
 }
 
 }  // namespace

@@ -383,22 +383,7 @@ TEST(ItemWriter, AbandonedWriterWritesNothing) {
 }
 
 // Real files through std::FILE*.
-class RealFiles : public SourceFiles {
- public:
-  std::uint32_t Attributes(const std::wstring&) override { return 0; }
-  std::wstring FirstMatch(const std::wstring&) override { return {}; }
-  std::unique_ptr<ByteSource> OpenRead(const std::wstring& path) override {
-    std::FILE* file = std::fopen(std::filesystem::path(path).string().c_str(), "rb");
-    if (!file) throw Failure(kErrorFileNotFound, L"open for reading", path);
-    return std::make_unique<FileSource>(file);
-  }
-  std::unique_ptr<ByteSink> OpenWrite(const std::wstring& path) override {
-    std::FILE* file = std::fopen(std::filesystem::path(path).string().c_str(), "wb");
-    if (!file) throw Failure(kErrorPathNotFound, L"open for writing", path);
-    return std::make_unique<FileSink>(file);
-  }
-  double Random() override { return 0; }
-};
+using RealFiles = test::StdioFiles;
 
 TEST(ItemFiles, RealFileRoundTripAcrossBlocks) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "morven_item_file_test";

@@ -83,10 +83,13 @@ TEST(OwnFiles, OnlyTheExactShapesAreMorvensOwn) {
 
 const std::string kSettings = "[MORVEN]\r\n2,1,1,0,1,0,\"_kept\",\"C:\\MORVEN\"\r\n";
 
-TEST(CleanLeftovers, RemovesWhatADeadProcessLeftAndPutsAKeptSettingsFileBack) {
+// Only a file of MORVEN's name shape, of a process that no longer runs, that bears the mark is
+// removed: the user's look-alikes stay, whatever their name.
+TEST(CleanLeftovers, RemovesWhatADeadProcessLeftAndKeepsTheUsersLookAlikes) {
   MemoryMachine m;
   const std::wstring self = std::to_wstring(m.ProcessId());
   m.SetProcessRunning(20, true);
+  constexpr std::uint32_t kMark = core::kAttrTemporary;
   struct Case {
     std::wstring name;
     std::string bytes;
@@ -94,21 +97,25 @@ TEST(CleanLeftovers, RemovesWhatADeadProcessLeftAndPutsAKeptSettingsFileBack) {
     bool stays;
   };
   const std::vector<Case> cases = {
-      {L"~morven10-0.A.DXF.tmp", "half a copy", 0, false},
-      {L"~morven10-1.A.DXF.tmp", "hidden, as its target", core::kAttrHidden | core::kAttrSystem, false},
-      {L"~morven11-0.tmp", "an earlier version's copy", 0, false},
-      {L"~morven11-1.old", "an old output: its target is unknown", 0, true},
-      {L"~morven12-0.old", kSettings, 0, false},  // MORVEN.INI is there
-      {L"~morven13-0.B.DXF.tmp", "read-only: can't be removed, and that is no failure", core::kAttrReadOnly, true},
-      {L"~morven20-0.A.DXF.tmp", "another MORVEN's, running", 0, true},
-      {L"~morven" + self + L"-0.A.DXF.tmp", "a dead process's, whose id this one has now", 0, false},
-      {L"~Morven10-0.tmp", "the user's", 0, true},
-      {L"~morven-notes.tmp", "the user's", 0, true},
-      {L"~morven10-0.txt", "the user's", 0, true},
+      {L"~morven10-0.A.DXF.tmp", "half a copy", kMark, false},
+      {L"~morven10-1.A.DXF.tmp", "hidden, as its target", kMark | core::kAttrHidden | core::kAttrSystem, false},
+      {L"~morven11-0.tmp", "an earlier version's name, marked", kMark, false},
+      {L"~morven" + self + L"-0.A.DXF.tmp", "a dead process's, whose id this one has now", kMark, false},
+      {L"~morven123-4.tmp", "the user's, unmarked", 0, true},
+      {L"~morven99999-1.MODEL(修正).DXF.tmp", "the user's, unmarked", 0, true},
+      {L"~morven10-3.A.DXF.tmp", "the user's, hidden but unmarked", core::kAttrHidden, true},
+      {L"~morven11-1.old", "an old output: its target is unknown", kMark, true},
+      {L"~morven13-0.B.DXF.tmp", "read-only: can't be removed, and that is no failure", kMark | core::kAttrReadOnly,
+       true},
+      {L"~morven20-0.A.DXF.tmp", "another MORVEN's, running", kMark, true},
+      {L"~Morven10-0.tmp", "the user's", kMark, true},
+      {L"~morven-notes.tmp", "the user's", kMark, true},
+      {L"~morven10-0.txt", "the user's", kMark, true},
+      // Settings kept aside belong in the program folder alone: here they are the user's.
+      {L"~morven7-1.old", kSettings, 0, true},
   };
   for (const Case& c : cases) m.AddFile(L"C:\\DATA\\" + c.name, c.bytes, c.attributes);
   m.AddFolder(L"C:\\DATA\\~morven10-2.A.DXF.tmp");
-  m.AddFile(L"C:\\DATA\\MORVEN.INI", "the user's own file of that name");
 
   CleanLeftovers(m, L"C:\\DATA");
 
@@ -120,16 +127,27 @@ TEST(CleanLeftovers, RemovesWhatADeadProcessLeftAndPutsAKeptSettingsFileBack) {
     }
   }
   EXPECT_TRUE(m.Exists(L"C:\\DATA\\~morven10-2.A.DXF.tmp")) << "a folder is never removed";
-  EXPECT_EQ(m.Contents(L"C:\\DATA\\MORVEN.INI"), "the user's own file of that name");
-
-  // Where the settings file is missing, the kept one goes back; a missing folder is no failure.
-  m.AddFile(L"C:\\MORVEN\\~morven12-0.old", "\xEF\xBB\xBF" + kSettings);
-  CleanLeftovers(m, L"C:\\MORVEN\\");
-  EXPECT_EQ(m.Contents(L"C:\\MORVEN\\MORVEN.INI"), "\xEF\xBB\xBF" + kSettings);
-  EXPECT_FALSE(m.Exists(L"C:\\MORVEN\\~morven12-0.old"));
+  EXPECT_FALSE(m.Exists(L"C:\\DATA\\MORVEN.INI"));
   CleanLeftovers(m, L"C:\\GONE");
   m.SetDriveReady(L"c:", false);
   CleanLeftovers(m, L"C:\\DATA");
+}
+
+// In the program folder a settings file that an earlier version kept aside goes back where the
+// settings are missing, and stays beside them where they are there; the program folder named
+// with its trailing backslash is the same folder.
+TEST(CleanLeftovers, KeptSettingsGoBackInTheProgramFolderOnly) {
+  for (const bool present : {false, true}) {
+    SCOPED_TRACE(present ? "MORVEN.INI is there" : "MORVEN.INI is missing");
+    MemoryMachine m;
+    if (present) m.AddFile(L"C:\\MORVEN\\MORVEN.INI", kSettings);
+    m.AddFile(L"C:\\MORVEN\\~morven12-0.old", "\xEF\xBB\xBF" + kSettings);
+    m.AddFile(L"C:\\MORVEN\\~morven12-1.old", "not settings");
+    CleanLeftovers(m, L"C:\\MORVEN\\");
+    EXPECT_EQ(m.Contents(L"C:\\MORVEN\\MORVEN.INI"), present ? kSettings : "\xEF\xBB\xBF" + kSettings);
+    EXPECT_EQ(m.Exists(L"C:\\MORVEN\\~morven12-0.old"), present);
+    EXPECT_TRUE(m.Exists(L"C:\\MORVEN\\~morven12-1.old"));
+  }
 }
 
 // An earlier version killed in its save left the old settings aside and none under their name:
@@ -144,7 +162,9 @@ TEST(CleanLeftovers, AStartAfterAnInterruptedSaveOfAnEarlierVersionKeepsTheSetti
   form.Touch();
   EXPECT_TRUE(system.Messages().empty());
   EXPECT_EQ(form.T2.Text(), L"_kept");
-  EXPECT_EQ(m.List(), (std::vector<std::wstring>{L"C:\\MORVEN", L"C:\\MORVEN\\MORVEN.INI"}));
+  // The earlier version's neighbour bears no mark: it stays.
+  EXPECT_EQ(m.List(),
+            (std::vector<std::wstring>{L"C:\\MORVEN", L"C:\\MORVEN\\MORVEN.INI", L"C:\\MORVEN\\~morven9-0.tmp"}));
 }
 
 // Names that anything holds beside the target are passed over, by a conversion and a save alike;
@@ -173,6 +193,9 @@ TEST(CleanLeftovers, ATakenNeighbourNameNeverBlocks) {
   EXPECT_TRUE(system.Messages().empty());
   EXPECT_EQ(m.Contents(L"C:\\DATA\\A(修正).DXF"), test::kModellerDxf);
   EXPECT_NE(m.Contents(L"C:\\MORVEN\\MORVEN.INI").find("_new"), std::string::npos);
+  // The mark went before the names were taken.
+  EXPECT_EQ(m.Attributes(L"C:\\MORVEN\\MORVEN.INI") & core::kAttrTemporary, 0u);
+  EXPECT_EQ(m.Attributes(L"C:\\DATA\\A(修正).DXF") & core::kAttrTemporary, 0u);
   EXPECT_EQ(m.List(), before);
   EXPECT_EQ(m.Contents(L"C:\\MORVEN\\MORVEN.INI.new"), "stale");
 }

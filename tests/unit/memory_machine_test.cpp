@@ -182,6 +182,52 @@ TEST_F(MemoryMachineTest, OpeningDeletingAndCopyingFailLikeWin32) {
   EXPECT_FALSE(m.Exists(L"C:\\DATA\\Model.Dxf"));
 }
 
+// Share modes as Win32 has them: a source shares reading only; beside another program's writer it
+// shares reading, writing and deletion with it; the temporary file is made anew and marked.
+TEST_F(MemoryMachineTest, SourcesShareAsWin32Does) {
+  m.AddFile(L"C:\\DATA\\HELD.DXF", "held");
+  m.AddFile(L"C:\\DATA\\SHARED.DXF", "shared");
+  auto source = m.OpenSource(L"C:\\DATA\\Model.Dxf");
+  std::unique_ptr<core::ByteSink> writer = m.HoldOpenForWriting(L"C:\\DATA\\HELD.DXF");
+  auto shared = m.OpenSource(L"C:\\DATA\\HELD.DXF");
+  std::unique_ptr<core::ByteSink> sharedWriter = m.HoldOpenForWriting(L"C:\\DATA\\SHARED.DXF");
+  auto sharedSource = m.OpenSource(L"C:\\DATA\\SHARED.DXF");
+  sharedWriter.reset();
+  const struct {
+    const char* what;
+    std::function<void()> step;
+    std::uint32_t error;
+  } cases[] = {
+      {"read a source again", [&] { m.OpenRead(L"C:\\DATA\\Model.Dxf"); }, kNoFailure},
+      {"write a source", [&] { m.OpenWrite(L"C:\\DATA\\Model.Dxf"); }, kErrorSharingViolation},
+      {"delete a source", [&] { m.DeleteFile(L"C:\\DATA\\Model.Dxf"); }, kErrorSharingViolation},
+      {"copy over a source", [&] { m.CopyFile(L"C:\\DATA\\A.TXT", L"C:\\DATA\\Model.Dxf"); }, kErrorSharingViolation},
+      {"read, sharing reading only, what another program writes", [&] { m.OpenRead(L"C:\\DATA\\HELD.DXF"); },
+       kErrorSharingViolation},
+      {"copy what another program writes", [&] { m.CopyFile(L"C:\\DATA\\HELD.DXF", L"C:\\DATA\\B.TXT"); },
+       kErrorSharingViolation},
+      {"write over a shared source", [&] { m.OpenWrite(L"C:\\DATA\\SHARED.DXF"); }, kErrorSharingViolation},
+      {"copy over a shared source", [&] { m.CopyFile(L"C:\\DATA\\A.TXT", L"C:\\DATA\\SHARED.DXF"); }, kNoFailure},
+      {"make a temporary file over an open one", [&] { m.CreateTemporary(L"C:\\DATA\\Model.Dxf"); },
+       kErrorSharingViolation},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FailureNumber(c.step), c.error) << c.what;
+  EXPECT_EQ(m.Contents(L"C:\\DATA\\SHARED.DXF"), "a");
+  std::string kept(16, '\0');
+  kept.resize(sharedSource->Read(kept.data(), kept.size()));
+  EXPECT_EQ(kept, "shared") << "a shared source replaced by rename reads the version it opened";
+  EXPECT_FALSE(shared->Changed());
+  writer->Write("!", 1);
+  EXPECT_TRUE(shared->Changed());
+  EXPECT_FALSE(source->Changed());
+
+  source.reset();
+  auto temp = m.CreateTemporary(L"C:\\DATA\\Model.Dxf");
+  temp->Close();
+  EXPECT_EQ(m.Contents(L"C:\\DATA\\Model.Dxf"), "");
+  EXPECT_EQ(m.Attributes(L"C:\\DATA\\Model.Dxf"), core::kAttrTemporary);
+}
+
 TEST_F(MemoryMachineTest, CopyReplacesTheContentAndKeepsTheTargetsAttributes) {
   m.CopyFile(L"C:\\DATA\\A.TXT", L"C:\\DATA\\hidden.dxf");
   EXPECT_EQ(m.Contents(L"C:\\DATA\\HIDDEN.DXF"), "a");

@@ -146,7 +146,10 @@ TEST(SourceCheck, Answers) {
     EXPECT_EQ(result.kind, c.kind) << c.what;
     EXPECT_EQ(result.foundName, c.foundName) << c.what;
     EXPECT_EQ(result.sourcePath, c.sourcePath) << c.what;
-    EXPECT_EQ(m.OpenFiles(), 0) << c.what;
+    // Only a convertible source stays open, handed on to the cut.
+    const bool convertible = c.kind == SourceKind::Convertible;
+    EXPECT_EQ(result.source != nullptr, convertible) << c.what;
+    EXPECT_EQ(m.OpenFiles(), convertible ? 1 : 0) << c.what;
   }
 }
 
@@ -309,9 +312,77 @@ TEST_F(CutCommentTest, GroupAcrossBlockBoundaries) {
   }
 }
 
-TEST_F(CutCommentTest, EmptiesAnOldTemporaryFile) {
-  machine.AddFile(kTemp, std::string(100000, 'o'));
+// An old temporary file is removed and the cut goes to a new one, marked as MORVEN's own; one that
+// can't be removed ends the cut before anything is written.
+TEST_F(CutCommentTest, ReplacesAnOldTemporaryFileByANewMarkedOne) {
+  machine.AddFile(kTemp, std::string(100000, 'o'), kAttrHidden);
   EXPECT_EQ(Cut(kHeader + kComment + "EOF"), kHeader + "EOF");
+  EXPECT_EQ(machine.Operations(test::Operation::Delete), 1u);
+  EXPECT_EQ(machine.Attributes(kTemp), kAttrTemporary);
+
+  for (const std::uint32_t attributes : {kAttrReadOnly, kAttrDirectory}) {
+    test::MemoryMachine m;
+    m.AddFile(L"C:\\A.DXF", kModellerFile);
+    if (attributes == kAttrDirectory) {
+      m.AddFolder(kTemp);
+    } else {
+      m.AddFile(kTemp, "the user's", attributes);
+    }
+    EXPECT_EQ(FailureNumber([&] { CutComment(m, L"C:\\A.DXF", kTemp, progress); }), kErrorAccessDenied);
+    EXPECT_TRUE(m.Exists(kTemp));
+  }
+}
+
+// The check and the cut read one handle: the source is opened once, and while it is held no other
+// program writes, replaces or deletes it. A version put at its path anyway (as a program that
+// ignores share modes would) is not what is cut.
+TEST_F(CutCommentTest, TheCheckAndTheCutReadOneHandle) {
+  machine.AddFile(L"C:\\DATA\\A.DXF", kModellerFile);
+  machine.AddFile(L"C:\\DATA\\B.DXF", "another program's");
+  SourceCheckResult check = SourceCheck(machine, L"C:\\DATA\\A.DXF", L"C:\\DATA");
+  ASSERT_EQ(check.kind, SourceKind::Convertible);
+  const struct {
+    const char* what;
+    std::function<void()> step;
+  } others[] = {
+      {"open for writing", [&] { machine.OpenWrite(L"C:\\DATA\\A.DXF"); }},
+      {"copy over", [&] { machine.CopyFile(L"C:\\DATA\\B.DXF", L"C:\\DATA\\A.DXF"); }},
+      {"delete", [&] { machine.DeleteFile(L"C:\\DATA\\A.DXF"); }},
+      {"rename over", [&] {
+         auto neighbour = machine.CreateNeighbour(L"C:\\DATA\\A.DXF");
+         neighbour.sink->Close();
+         machine.ReplaceWith(neighbour.path, L"C:\\DATA\\A.DXF");
+       }},
+  };
+  for (const auto& other : others) EXPECT_EQ(FailureNumber(other.step), kErrorSharingViolation) << other.what;
+  machine.AddFile(L"C:\\DATA\\A.DXF", "  0\r\nSECTION\r\n999\r\nCreated using Rokkaku-Daioh\r\n  0\r\nEOF\r\n");
+
+  const std::uint64_t opens = machine.Operations(test::Operation::Open);
+  CutComment(machine, *check.source, check.sourcePath, kTemp, progress);
+  EXPECT_EQ(machine.Operations(test::Operation::Open), opens + 1) << "the temporary file alone is opened";
+  EXPECT_FALSE(check.source->Changed());
+  EXPECT_EQ(machine.Contents(kTemp), kHeader + kBody);
+  check.source.reset();
+  EXPECT_EQ(machine.OpenFiles(), 0);
+}
+
+// A file that another program holds open for writing (sharing reading and writing, as a drawing
+// program keeps its file) is read sharing with that writer; whether it wrote shows in Changed.
+TEST_F(CutCommentTest, ASourceHeldByAWriterIsSharedAndItsWritesSeen) {
+  machine.AddFile(L"C:\\DATA\\A.DXF", kModellerFile);
+  std::unique_ptr<ByteSink> writer = machine.HoldOpenForWriting(L"C:\\DATA\\A.DXF");
+  EXPECT_EQ(FailureNumber([&] { machine.OpenRead(L"C:\\DATA\\A.DXF"); }), kErrorSharingViolation);
+  SourceCheckResult check = SourceCheck(machine, L"C:\\DATA\\A.DXF", L"C:\\DATA");
+  ASSERT_EQ(check.kind, SourceKind::Convertible);
+  CutComment(machine, *check.source, check.sourcePath, kTemp, progress);
+  EXPECT_EQ(machine.Contents(kTemp), kHeader + kBody);
+  EXPECT_FALSE(check.source->Changed());
+  writer->Write("  0\r\n", 5);
+  EXPECT_TRUE(check.source->Changed());
+  // A file held by a program that does not share reading stays refused.
+  check.source.reset();
+  machine.Lock(L"C:\\DATA\\A.DXF");
+  EXPECT_EQ(FailureNumber([&] { SourceCheck(machine, L"C:\\DATA\\A.DXF", L"C:\\DATA"); }), kErrorSharingViolation);
 }
 
 // Lines behind the comment group, half of them group codes with blanks in front.
@@ -432,24 +503,36 @@ class PageCheckingFiles : public SourceFiles {
     return std::make_unique<Source>(real_.OpenRead(path), *this);
   }
   std::unique_ptr<ByteSink> OpenWrite(const std::wstring& path) override { return real_.OpenWrite(path); }
+  std::unique_ptr<SourceFile> OpenSource(const std::wstring& path) override {
+    return std::make_unique<CheckingSource>(real_.OpenSource(path), *this);
+  }
+  std::unique_ptr<ByteSink> CreateTemporary(const std::wstring& path) override { return real_.CreateTemporary(path); }
   double Random() override { return real_.Random(); }
 
   int reads = 0;
   int offPage = 0;
 
  private:
-  class Source : public ByteSource {
+  template <class Real>
+  class Checking : public Real {
    public:
-    Source(std::unique_ptr<ByteSource> real, PageCheckingFiles& files) : real_(std::move(real)), files_(files) {}
+    Checking(std::unique_ptr<Real> real, PageCheckingFiles& files) : real_(std::move(real)), files_(files) {}
     std::size_t Read(char* buffer, std::size_t size) override {
       ++files_.reads;
       files_.offPage += reinterpret_cast<std::uintptr_t>(buffer) % 4096 != 0;
       return real_->Read(buffer, size);
     }
 
-   private:
-    std::unique_ptr<ByteSource> real_;
+   protected:
+    std::unique_ptr<Real> real_;
     PageCheckingFiles& files_;
+  };
+  using Source = Checking<ByteSource>;
+  class CheckingSource : public Checking<SourceFile> {
+   public:
+    using Checking::Checking;
+    void Rewind() override { real_->Rewind(); }
+    bool Changed() override { return real_->Changed(); }
   };
   SourceFiles& real_;
 };

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/paths.h"
+#include "core/source_check.h"
 #include "platform/win32/win32_services.h"
 #include "tests/win32/win32_test_support.h"
 
@@ -43,6 +44,17 @@ struct Holder {
   Holder(const Holder&) = delete;
   Holder& operator=(const Holder&) = delete;
   ~Holder() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+};
+
+// A handle this test opened itself, closed when it goes.
+struct Handle {
+  HANDLE handle;
+  explicit Handle(HANDLE opened) : handle(opened) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
   }
 };
@@ -162,6 +174,137 @@ TEST_F(FileServices, OpenWriteCreatesOrEmptiesAndLocksWhileOpen) {
   sink->Close();
   auto source = services.OpenRead(At(L"open.tmp"));
   EXPECT_EQ(ReadAll(*source, 16), "abc");
+}
+
+// A source is held from its check to the end of its cut: sharing reading only, so that no other
+// program writes, replaces, renames or deletes it meanwhile, and read again from its start.
+TEST_F(FileServices, OpenSourceSharesReadingOnlyAndReadsAgainFromTheStart) {
+  Win32Services services;
+  const std::string bytes = Pattern(300000);
+  WriteRaw(At(L"model.dxf"), bytes);
+  WriteRaw(At(L"other.dxf"), "another version");
+  std::unique_ptr<core::SourceFile> source = services.OpenSource(At(L"model.dxf"));
+  std::string head(1000, '\0');
+  ASSERT_EQ(source->Read(head.data(), head.size()), head.size());
+
+  const std::wstring path = LongPathForm(At(L"model.dxf"));
+  const HANDLE writer = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+  EXPECT_FALSE(MoveFileExW(At(L"other.dxf").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) << "replaced by rename";
+  EXPECT_FALSE(MoveFileExW(path.c_str(), At(L"moved.dxf").c_str(), 0)) << "renamed away";
+  EXPECT_FALSE(DeleteFileW(path.c_str())) << "deleted";
+  EXPECT_EQ(FailureNumber([&] { services.OpenWrite(At(L"model.dxf")); }), kErrorSharingViolation);
+  EXPECT_EQ(FailureNumber([&] { services.CopyFile(At(L"other.dxf"), At(L"model.dxf")); }), kErrorSharingViolation);
+
+  source->Rewind();
+  EXPECT_EQ(ReadAll(*source, 65536), bytes);
+  EXPECT_FALSE(source->Changed());
+  source.reset();
+  EXPECT_TRUE(DeleteFileW(path.c_str()));
+}
+
+// The check hands its open source on to the cut: until the caller lets it go, another program
+// can't open it for writing, rename it or delete it.
+TEST_F(FileServices, TheCheckHoldsItsSourceSharingReadingOnly) {
+  Win32Services services;
+  WriteRaw(At(L"MODEL.DXF"), "  0\r\nSECTION\r\n  2\r\nHEADER\r\n999\r\nCreated using Rokkaku-Daioh\r\n  0\r\nEOF\r\n");
+  WriteRaw(At(L"other.dxf"), "another version");
+  const std::wstring path = At(L"MODEL.DXF");
+  core::SourceCheckResult check = core::SourceCheck(services, path, dir_);
+  ASSERT_EQ(check.kind, core::SourceKind::Convertible);
+  ASSERT_NE(check.source, nullptr);
+  const auto writable = [&] {
+    Handle writer(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return writer.handle != INVALID_HANDLE_VALUE;
+  };
+  EXPECT_FALSE(writable());
+  EXPECT_FALSE(MoveFileExW(At(L"other.dxf").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_FALSE(DeleteFileW(path.c_str()));
+  check.source.reset();
+  EXPECT_TRUE(writable());
+}
+
+// A file that another program holds open for writing is opened sharing with it (no share-read
+// open gets it); what it writes meanwhile shows in Changed, by the size or the last-write time.
+TEST_F(FileServices, OpenSourceBesideAWriterSharesWithItAndSeesItsWrites) {
+  Win32Services services;
+  WriteRaw(At(L"held.dxf"), Pattern(5000));
+  Holder writer(At(L"held.dxf"), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  EXPECT_EQ(FailureNumber([&] { services.OpenRead(At(L"held.dxf")); }), kErrorSharingViolation);
+  {
+    std::unique_ptr<core::SourceFile> source = services.OpenSource(At(L"held.dxf"));
+    EXPECT_EQ(ReadAll(*source, 4096), Pattern(5000));
+    EXPECT_FALSE(source->Changed());
+    DWORD put = 0;
+    SetFilePointer(writer.handle, 0, nullptr, FILE_END);
+    ASSERT_TRUE(WriteFile(writer.handle, "more", 4, &put, nullptr));
+    EXPECT_TRUE(source->Changed()) << "a write at the end";
+  }
+  {
+    std::unique_ptr<core::SourceFile> source = services.OpenSource(At(L"held.dxf"));
+    Sleep(50);  // past the file system's clock step
+    DWORD put = 0;
+    SetFilePointer(writer.handle, 0, nullptr, FILE_BEGIN);
+    ASSERT_TRUE(WriteFile(writer.handle, "same", 4, &put, nullptr));
+    EXPECT_TRUE(source->Changed()) << "a write that keeps the size";
+  }
+  // A program that holds the file without sharing reading still keeps it.
+  WriteRaw(At(L"locked.dxf"), "x");
+  Holder locker(At(L"locked.dxf"), GENERIC_READ, 0);
+  EXPECT_EQ(FailureNumber([&] { services.OpenSource(At(L"locked.dxf")); }), kErrorSharingViolation);
+}
+
+// The temporary file is made anew: an old one is removed first (whatever its attributes, but for
+// read-only), and the new one is marked temporary where the file system keeps the mark.
+TEST_F(FileServices, CreateTemporaryMakesANewFile) {
+  Win32Services services;
+  WriteRaw(At(L"morven.tmp"), Pattern(100000), FILE_ATTRIBUTE_HIDDEN);
+  auto sink = services.CreateTemporary(At(L"morven.tmp"));
+  sink->Write("cut", 3);
+  EXPECT_EQ(FailureNumber([&] { services.OpenRead(At(L"morven.tmp")); }), kErrorSharingViolation);
+  sink->Close();
+  EXPECT_EQ(ReadRaw(At(L"morven.tmp")), "cut");
+  const DWORD attributes = GetFileAttributesW(At(L"morven.tmp").c_str());
+  EXPECT_EQ(attributes & FILE_ATTRIBUTE_HIDDEN, 0u) << "the old file's attributes went with it";
+
+  WriteRaw(At(L"readonly.tmp"), "keep", FILE_ATTRIBUTE_READONLY);
+  MakeFolder(At(L"folder.tmp"));
+  EXPECT_EQ(FailureNumber([&] { services.CreateTemporary(At(L"readonly.tmp")); }), kErrorAccessDenied);
+  EXPECT_EQ(FailureNumber([&] { services.CreateTemporary(At(L"folder.tmp")); }), kErrorAccessDenied);
+  EXPECT_EQ(ReadRaw(At(L"readonly.tmp")), "keep");
+  {
+    Holder holder(At(L"morven.tmp"), GENERIC_READ, FILE_SHARE_READ);
+    EXPECT_EQ(FailureNumber([&] { services.CreateTemporary(At(L"morven.tmp")); }), kErrorSharingViolation);
+  }
+  EXPECT_EQ(ReadRaw(At(L"morven.tmp")), "cut");
+}
+
+// MORVEN's own files carry FILE_ATTRIBUTE_TEMPORARY until they take their target's name, so that
+// the clean-up tells them from the user's. Wine keeps only the hidden and system bits of a file's
+// attributes, so there the mark can't be seen.
+TEST_F(FileServices, OwnFilesAreMarkedUntilTheyTakeTheirTargetsName) {
+  WriteRaw(At(L"probe"), "x");
+  SetFileAttributesW(At(L"probe").c_str(), FILE_ATTRIBUTE_TEMPORARY);
+  if ((GetFileAttributesW(At(L"probe").c_str()) & FILE_ATTRIBUTE_TEMPORARY) == 0) {
+    GTEST_SKIP() << "this file system drops FILE_ATTRIBUTE_TEMPORARY";
+  }
+  Win32Services services;
+  const auto marked = [&](const std::wstring& path) {
+    return (GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_TEMPORARY) != 0;
+  };
+  services.CreateTemporary(At(L"morven.tmp"))->Close();
+  EXPECT_TRUE(marked(At(L"morven.tmp")));
+  Win32Services::Neighbour neighbour = services.CreateNeighbour(At(L"MORVEN.INI"));
+  neighbour.sink->Close();
+  EXPECT_TRUE(marked(neighbour.path));
+  services.ReplaceWith(neighbour.path, At(L"MORVEN.INI"));
+  EXPECT_FALSE(marked(At(L"MORVEN.INI")));
+  services.CopyFile(At(L"morven.tmp"), At(L"OUT.DXF"));
+  EXPECT_FALSE(marked(At(L"OUT.DXF")));
 }
 
 TEST_F(FileServices, OpenWriteRefusesWhatCantBeWritten) {
