@@ -218,8 +218,8 @@ void Form1::Com1_Click(int index) {
     }
     case 3:
       // The program folder as it is: at a drive root the target has two backslashes.
-      ShellOpen(services_, System(), services_.ProgramFolder() + L"\\MORVEN.TXT",
-                L"\r\nMORVEN.TXT が見つかりません。");
+      OpenDocument(services_, System(), services_.ProgramFolder() + L"\\MORVEN.TXT",
+                   L"\r\nMORVEN.TXT が見つかりません。");
       break;
     case 1:
       services_.Terminate();
