@@ -73,6 +73,8 @@ Form1::Form1(forms::WindowSystem& system, platform::Services& services)
   T2.maxLength = 16;
   T1.readOnly = true;
   T1.border = false;
+  // A folder too long for the box keeps its drive and its last folder in sight.
+  T1.pathEllipsis = true;
   T1.DesignBackColour(forms::kColourButtonFace);  // as the window's face
   for (int i = 0; i < static_cast<int>(Chk1.size()); ++i) {
     Chk1[static_cast<std::size_t>(i)].onClick = [this, i] { Chk1_Click(i); };

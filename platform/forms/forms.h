@@ -149,11 +149,20 @@ class TextBox : public Control {
   int maxLength = 0;
   bool readOnly = false;
   bool border = true;
+  // A read-only box that shows a path: a path too wide for the box is shown shortened in its
+  // middle (ShortenPathToFit). Text() stays the whole path.
+  bool pathEllipsis = false;
   std::function<void()> onChange;
 
  private:
   std::wstring text_;
 };
+
+// path as it fits width, measure giving the width of a text in the same unit: whole when it fits;
+// else its root (the drive "C:" or the share "\\server\share") and its last name stay, and the
+// names between give way to one "…", the last ones first ("C:\users\…\MORVEN"); when even
+// that is too wide, the last name is cut at its end with "…".
+std::wstring ShortenPathToFit(const std::wstring& path, int width, const std::function<int(const std::wstring&)>& measure);
 
 enum class Alignment { Left, Centre };
 

@@ -61,7 +61,7 @@ TEST_P(HostileSettingsTest, TellsTheUserWritesNothingAndOkSavesAGoodFile) {
     EXPECT_EQ(TextOf(suffix), L"(修正)") << "a bad suffix is replaced by the default";
     const std::wstring folderShown = TextOf(shown);
     if (c.folder.empty()) {
-      EXPECT_EQ(folderShown, out) << "a good folder after a bad suffix is kept";
+      EXPECT_PRED2(ShowsPath, folderShown, out) << "a good folder after a bad suffix is kept";
     }
 
     // Nothing was written, anywhere the suffix or folder could have led.

@@ -48,7 +48,7 @@ void MorvenTest::SetUp() {
   program_ = Folder(L"program");
   models_ = Folder(L"models");
   temp_ = Folder(L"temp");
-  appData_ = Folder(L"appdata");
+  appData_ = Folder(L"roaming");
   exe_ = program_ + L"\\morven.exe";
   CopyInto(built, exe_);
   // The designed defaults, with the models folder as output folder, so that start-up applies

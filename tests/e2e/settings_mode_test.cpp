@@ -112,7 +112,7 @@ TEST_F(SettingsModeTest, AGoodFileIsShownAndOkWithoutAChangeLeavesItAlone) {
   SettingsWindow window(*child);
   EXPECT_EQ(window.Values(), (std::array<int, 5>{0, 0, 1, 0, 1}));
   EXPECT_EQ(TextOf(window.suffix), L"_good");
-  EXPECT_EQ(TextOf(window.folder), models_);
+  EXPECT_PRED2(ShowsPath, TextOf(window.folder), models_);
   EXPECT_TRUE(IsWindowEnabled(window.cancel));
 
   Click(window.ok);
@@ -139,11 +139,12 @@ TEST_F(SettingsModeTest, ASavedFolderThatIsGoneAsksForAnotherAndIgnoresTheDrop) 
   EXPECT_FALSE(IsWindowEnabled(window.cancel));
   ExpectFolderHolds(models_, {});
 
-  // Saved at once although nothing was touched: the folder is the one the list shows now.
-  const std::wstring shown = TextOf(window.folder);
+  // Saved at once although nothing was touched: the folder is the one the list shows now, the
+  // folder it started in.
+  EXPECT_PRED2(ShowsPath, TextOf(window.folder), program_);
   Click(window.ok);
   child->WaitForExit();
-  ExpectSameBytes(L"MORVEN.INI", Settings("0,1,0,1,0", L"_keep", shown), ReadBytes(Ini()));
+  ExpectSameBytes(L"MORVEN.INI", Settings("0,1,0,1,0", L"_keep", program_), ReadBytes(Ini()));
 }
 
 TEST_F(SettingsModeTest, AChangedSettingIsSavedAndSteersTheNextBatch) {
@@ -154,7 +155,7 @@ TEST_F(SettingsModeTest, AChangedSettingIsSavedAndSteersTheNextBatch) {
     SettingsWindow window(*child);
     EXPECT_EQ(TextOf(window.folder), L"ｿｰｽﾌｫﾙﾀﾞ");
     window.Toggle(0);  // into the output folder
-    EXPECT_EQ(TextOf(window.folder), out);
+    EXPECT_PRED2(ShowsPath, TextOf(window.folder), out);
     window.Toggle(3);  // no report
     window.Toggle(4);  // errors at once
     window.TypeSuffix(L"_new");
@@ -197,7 +198,7 @@ TEST_F(SettingsModeTest, AFolderOutsideCodePage932SurvivesASaveAndAStart) {
 
   auto child = Drop({});
   SettingsWindow window(*child);
-  EXPECT_EQ(TextOf(window.folder), out);
+  EXPECT_PRED2(ShowsPath, TextOf(window.folder), out);
   EXPECT_EQ(TextOf(window.suffix), L"_\u00E9\U0001F600");
   EXPECT_TRUE(IsWindowEnabled(window.cancel)) << "the folder was not found again";
   Click(window.ok);
