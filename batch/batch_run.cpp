@@ -172,6 +172,8 @@ bool BatchRun::ConvertRun() {
 
     dropsGo_ = DropsGo::IntoNextRun;
     system_.HoldSessionEnd(L"");
+    // While the progress window still holds the foreground.
+    if (OpensFolders(tally)) system_.KeepInFront();
     progress_.Unload();
     // The user is leaving: what is done is done, and nothing more is shown.
     if (tally.sessionEnding) return true;
@@ -247,8 +249,14 @@ bool BatchRun::OverwriteWanted(const std::wstring& outputPath, const std::wstrin
   return wanted;
 }
 
+bool BatchRun::OpensFolders(const Tally& tally) const {
+  return settings_.IsOn(Option::OpenOutputFolder) && !tally.outputFolders.empty();
+}
+
+// The folders open first; the report comes up in front of them (KeepInFront before the progress
+// window went).
 void BatchRun::Report(const Tally& tally) {
-  if (settings_.IsOn(Option::OpenOutputFolder)) {
+  if (OpensFolders(tally)) {
     for (const std::wstring& folder : tally.outputFolders) services_.StartProgram(ExplorerCommand(folder));
   }
   if (!settings_.IsOn(Option::ShowReport)) return;

@@ -468,6 +468,10 @@ class WindowSystem {
   // Asks the system to hold off a logoff or shutdown, giving reason, while work that must not be
   // cut off goes on; an empty reason lets it go ahead again.
   virtual void HoldSessionEnd(const std::wstring& reason) = 0;
+  // Called while the program's window is in front and before it starts a program that opens a
+  // window (Explorer on the output folder): the message boxes of the next seconds come up in
+  // front of that window, with the keyboard, all the same.
+  virtual void KeepInFront() = 0;
 };
 
 // A message box with the application title unless one is given.
