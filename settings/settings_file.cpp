@@ -107,7 +107,9 @@ SettingsRead ReadSettingsFile(Form1& form) {
     return read;
   }
   const std::optional<std::wstring> user = UserSettingsPath(services);
-  if (!user || !CarryOn([&] { services.Attributes(*user); })) return read;
+  bool kept = false;
+  if (user) CarryOn([&] { kept = (services.Attributes(*user) & core::kAttrDirectory) == 0; });
+  if (!kept) return read;
   form.settingsHome = SettingsHome::UserFolder;
   return ReadSettingsFrom(form, *user);
 }

@@ -475,6 +475,13 @@ TEST(SettingsHome, WhereEachStartReadsAndSaves) {
       {"a good file beside the program, read-only: a copy in the user's folder would hide behind it",
        [&](M m) { m.AddFile(kIni, beside, core::kAttrReadOnly); }, SettingsReadOutcome::Applied, L"_b", beside,
        std::nullopt, L"設定ファイルの作成に失敗しました。\r\n" + kIni},
+      {"folders named MORVEN.INI in both places",
+       [&](M m) {
+         m.AddFolder(kIni);
+         m.AddFolder(kUserIni);
+       },
+       SettingsReadOutcome::FirstRun, L"(修正)", std::nullopt, std::nullopt,
+       L"設定ファイルの作成に失敗しました。\r\n" + kIni + L"\r\n" + kUserIni},
       {"neither folder can be written",
        [&](M m) {
          m.DenyCreationIn(L"C:\\MORVEN");
@@ -507,11 +514,12 @@ TEST(SettingsHome, WhereEachStartReadsAndSaves) {
       ASSERT_EQ(system.Messages().size(), 1u);
       EXPECT_EQ(system.Messages()[0].text, c.message);
     }
-    EXPECT_EQ(s.machine.Exists(kIni), c.besideAfter.has_value());
+    const auto isFile = [&](const std::wstring& path) { return s.machine.Exists(path) && !s.machine.IsFolder(path); };
+    EXPECT_EQ(isFile(kIni), c.besideAfter.has_value());
     if (c.besideAfter) {
       EXPECT_EQ(s.machine.Contents(kIni), *c.besideAfter);
     }
-    EXPECT_EQ(s.machine.Exists(kUserIni), c.userAfter.has_value());
+    EXPECT_EQ(isFile(kUserIni), c.userAfter.has_value());
     if (c.userAfter) {
       EXPECT_EQ(s.machine.Contents(kUserIni), *c.userAfter);
     }
