@@ -46,16 +46,23 @@ void ExpectInFrontWithTheKeyboard(const MessageBoxView& box, HWND folder) {
     return "in front: \"" + Utf8(TextOf(front)) + "\" (" + Utf8(ClassOf(front)) + ")" +
            (front == folder ? ", the folder's window" : "");
   };
+  // The box's thread takes the keyboard a moment after its window was put in front.
+  const auto focus = [&] {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(box.hwnd, nullptr), &info) || info.hwndFocus == nullptr) {
+      return HWND{};
+    }
+    return GetAncestor(info.hwndFocus, GA_ROOT);
+  };
   const auto deadline = std::chrono::steady_clock::now() + kWindowTimeout;
-  while (GetForegroundWindow() != box.hwnd && std::chrono::steady_clock::now() < deadline) Sleep(kPollMs);
+  while ((GetForegroundWindow() != box.hwnd || focus() != box.hwnd) && std::chrono::steady_clock::now() < deadline) {
+    Sleep(kPollMs);
+  }
   for (int i = 0; i < 20; ++i) {
     const HWND front = GetForegroundWindow();
     ASSERT_EQ(front, box.hwnd) << describe(front);
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(box.hwnd, nullptr), &info));
-    ASSERT_NE(info.hwndFocus, nullptr);
-    ASSERT_EQ(GetAncestor(info.hwndFocus, GA_ROOT), box.hwnd) << "the keyboard is elsewhere";
+    ASSERT_EQ(focus(), box.hwnd) << "the keyboard is elsewhere";
     Sleep(kPollMs * 2);
   }
 }

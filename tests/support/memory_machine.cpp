@@ -910,6 +910,7 @@ void MemoryMachine::CopyFile(const std::wstring& from, const std::wstring& to) {
   auto f = impl_->Replaceable(target, to, kOperation);
   if (f.node == &in) throw Failure(kErrorSharingViolation, kOperation, to);
   const bool replacing = f.node != nullptr;
+  if (f.parent->creationDenied) throw Failure(kErrorAccessDenied, kOperation, to);
 
   // The copy is written in full to a neighbour, which then replaces the target by one rename: a
   // full disk, or any failing step before the rename, leaves the target as it was, and the
