@@ -169,6 +169,8 @@ bool BatchRun::ConvertRun() {
 
     dropsGo_ = DropsGo::IntoNextRun;
     system_.HoldSessionEnd(L"");
+    // While the progress window still holds the foreground.
+    if (OpensFolders(tally)) system_.KeepInFront();
     progress_.Unload();
     // Each path converts to one output at most: a refusal, a declined overwrite, a Cancel or the
     // session's end left one out.
@@ -263,8 +265,14 @@ bool BatchRun::OverwriteWanted(const std::wstring& outputPath, const std::wstrin
   return wanted;
 }
 
+bool BatchRun::OpensFolders(const Tally& tally) const {
+  return settings_.IsOn(Option::OpenOutputFolder) && !tally.outputFolders.empty();
+}
+
+// The folders open first; the report comes up in front of them (KeepInFront before the progress
+// window went).
 void BatchRun::Report(const Tally& tally) {
-  if (settings_.IsOn(Option::OpenOutputFolder)) {
+  if (OpensFolders(tally)) {
     for (const std::wstring& folder : tally.outputFolders) services_.StartProgram(ExplorerCommand(folder));
   }
   if (!settings_.IsOn(Option::ShowReport)) return;

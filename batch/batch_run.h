@@ -59,6 +59,8 @@ class BatchRun {
   bool OverwriteWanted(const std::wstring& outputPath, const std::wstring& outputName);
   // The output folders opened and the result report, as the options ask.
   void Report(const Tally& tally);
+  // Whether the end of the run opens output folders: the option, and a file written.
+  bool OpensFolders(const Tally& tally) const;
   // After a failure: the temporary file removed when it may be the run's, the fatal message, and
   // the end of the process unless drops are waiting for a run of their own.
   void CleanUpAfterFailure(const Tally& tally);

@@ -46,6 +46,7 @@ void StartUp::Load() {
   }
   // Before the settings are read: a save that an earlier version left half done is put right.
   CleanLeftovers(services_, services_.ProgramFolder());
+  if (const auto user = UserSettingsPath(services_)) CleanLeftovers(services_, user->substr(0, NameStart(*user) - 1));
 
   const SettingsRead read = ReadSettingsFile(settings_);
   switch (read.outcome) {

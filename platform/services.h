@@ -54,6 +54,9 @@ class Services : public core::SourceFiles, public Folders, public Instance {
   // This process's id, and whether a process of that id runs now.
   virtual std::uint32_t ProcessId() = 0;
   virtual bool ProcessRunning(std::uint32_t process) = 0;
+  // Makes the folder, whose parent is there; one that is there already is fine. Throws Failure
+  // when it can't be made, or a file holds its name.
+  virtual void CreateFolder(const std::wstring& path) = 0;
   // Throws Failure when the file is missing or still open.
   virtual void DeleteFile(const std::wstring& path) = 0;
   // Starts a program in a normal window with the focus and returns at once. Throws Failure when
@@ -71,6 +74,9 @@ class Services : public core::SourceFiles, public Folders, public Instance {
   // The shell's "open" of a document or web address. Returns the ShellExecute result: greater
   // than 32 when the associated program was started.
   virtual std::int32_t ShellOpen(const std::wstring& target) = 0;
+  // Opens the file with the system's own text editor (Notepad), whatever its type is associated
+  // with. Returns as ShellOpen does.
+  virtual std::int32_t OpenWithTextEditor(const std::wstring& path) = 0;
 };
 
 }  // namespace morven::platform

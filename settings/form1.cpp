@@ -74,6 +74,8 @@ Form1::Form1(forms::WindowSystem& system, platform::Services& services)
   T2.maxLength = 16;
   T1.readOnly = true;
   T1.border = false;
+  // A folder too long for the box keeps its drive and its last folder in sight.
+  T1.pathEllipsis = true;
   T1.DesignBackColour(forms::kColourButtonFace);  // as the window's face
   for (int i = 0; i < static_cast<int>(Chk1.size()); ++i) {
     Chk1[static_cast<std::size_t>(i)].onClick = [this, i] { Chk1_Click(i); };
@@ -219,8 +221,8 @@ void Form1::Com1_Click(int index) {
     }
     case 3:
       // The program folder as it is: at a drive root the target has two backslashes.
-      ShellOpen(services_, System(), services_.ProgramFolder() + L"\\MORVEN.TXT",
-                L"\r\nMORVEN.TXT が見つかりません。");
+      OpenDocument(services_, System(), services_.ProgramFolder() + L"\\MORVEN.TXT",
+                   L"\r\nMORVEN.TXT が見つかりません。");
       break;
     case 1:
       services_.Terminate(Number(ExitCode::Done));

@@ -25,6 +25,13 @@ enum class Option : std::size_t {
 };
 inline constexpr std::size_t kOptionCount = 5;
 
+// Where a save puts MORVEN.INI (settings/settings_file.h).
+enum class SettingsHome {
+  ProgramFolderOrUser,  // beside the program; in the user's folder when that is denied
+  ProgramFolder,        // beside the program only: the file there was applied, and comes first
+  UserFolder,           // the user's folder: the file start-up read was there
+};
+
 class Form1 : public forms::Form {
  public:
   // The window in its designed state, not loaded: the first touch runs onLoad.
@@ -44,6 +51,7 @@ class Form1 : public forms::Form {
   std::int16_t SettingsChanged = 0;  // 0 clear, -1 set
   std::wstring LastDrive;
   std::int16_t RestoringDrive = 0;  // 0 clear, -1 set
+  SettingsHome settingsHome = SettingsHome::ProgramFolderOrUser;
 
   // The Load event: start-up. Without one the window loads as it is designed.
   std::function<void()> onLoad;

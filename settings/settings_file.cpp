@@ -4,12 +4,21 @@
 // old file in place: a save that fails halfway would otherwise leave a short file, which the next
 // start reads as a first run, and the user's settings would be gone. The new file is written beside
 // it and renamed over it in one step, so that it is the old file or the new one at every instant.
+//
+// A copy in a folder the user may not write (Program Files, a read-only medium) could never keep
+// its settings, and every start would welcome the user again: such a copy keeps them in
+// %APPDATA%\MORVEN instead. The file beside the program still comes first, so a portable copy
+// carries its settings with it.
 #include "settings/settings_file.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/failure.h"
 #include "core/item_file.h"
@@ -27,7 +36,54 @@ constexpr std::int16_t kVersion = 2;
 // further than that, so a huge one costs one pass of the reader and no decoding.
 constexpr std::size_t kBytesPerUnit = 3;
 
-const std::wstring kWriteFailed = L"設定ファイルの作成に失敗しました。\r\n";
+constexpr std::uint32_t kErrorWriteProtect = 19;  // a medium that can't be written
+
+// No settings file comes near this size. Whatever holds more (a device that reads as endless
+// zeros, a pipe, a huge file of junk) is not one, and is read no further than this.
+constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
+
+const std::wstring kWriteFailed = L"設定ファイルの作成に失敗しました。";
+const std::wstring kFolderNotWritable = L"フォルダに書き込めません。";
+
+// The file's bytes, or nothing when it holds more than kMaxSettingsBytes. The file is closed on
+// return.
+std::optional<std::string> ReadBounded(platform::Services& services, const std::wstring& path) {
+  const std::unique_ptr<core::ByteSource> source = services.OpenRead(path);
+  std::string bytes(kMaxSettingsBytes + 1, '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const std::size_t n = source->Read(bytes.data() + got, bytes.size() - got);
+    if (n == 0) break;
+    got += n;
+  }
+  if (got > kMaxSettingsBytes) return std::nullopt;
+  bytes.resize(got);
+  return bytes;
+}
+
+class BytesSource final : public core::ByteSource {
+ public:
+  explicit BytesSource(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::size_t Read(char* buffer, std::size_t size) override {
+    const std::size_t n = std::min(size, bytes_.size() - next_);
+    std::copy_n(bytes_.data() + next_, n, buffer);
+    next_ += n;
+    return n;
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t next_ = 0;
+};
+
+// A refusal to make the new file: the user may not write in the folder (or the old file is
+// read-only). A refusal later on, once the file was made, says nothing of the folder.
+bool WritingDenied(const Failure& failure) {
+  return (failure.Number() == kErrorAccessDenied || failure.Number() == kErrorWriteProtect) &&
+         (failure.Operation() == L"create" || failure.Operation() == L"create folder");
+}
+
+SettingsRead ReadSettingsFrom(Form1& form, const std::wstring& path);
 
 }  // namespace
 
@@ -35,13 +91,40 @@ std::wstring SettingsFilePath(const std::wstring& programFolder) {
   return TrimTrailingBackslash(programFolder) + L"\\MORVEN.INI";
 }
 
+std::optional<std::wstring> UserSettingsPath(platform::Services& services) {
+  const std::wstring appData = TrimTrailingBackslash(services.Environment(L"APPDATA"));
+  if (!IsOutputFolder(appData) || IsBareDrive(appData)) return std::nullopt;
+  return appData + L"\\MORVEN\\MORVEN.INI";
+}
+
 SettingsRead ReadSettingsFile(Form1& form) {
+  platform::Services& services = form.Services();
+  form.settingsHome = SettingsHome::ProgramFolderOrUser;
+  SettingsRead read = ReadSettingsFrom(form, SettingsFilePath(services.ProgramFolder()));
+  if (read.outcome == SettingsReadOutcome::Applied) {
+    // A copy saved in the user's folder would hide behind this one.
+    form.settingsHome = SettingsHome::ProgramFolder;
+    return read;
+  }
+  const std::optional<std::wstring> user = UserSettingsPath(services);
+  bool kept = false;
+  if (user) CarryOn([&] { kept = (services.Attributes(*user) & core::kAttrDirectory) == 0; });
+  if (!kept) return read;
+  form.settingsHome = SettingsHome::UserFolder;
+  return ReadSettingsFrom(form, *user);
+}
+
+namespace {
+
+SettingsRead ReadSettingsFrom(Form1& form, const std::wstring& path) {
   platform::Services& services = form.Services();
   SettingsRead result;
   std::wstring folder;
   bool utf8 = false;
   try {
-    core::ItemReader reader = core::ItemReader::Open(services, SettingsFilePath(services.ProgramFolder()));
+    std::optional<std::string> bytes = ReadBounded(services, path);
+    if (!bytes) return result;
+    core::ItemReader reader(std::make_unique<BytesSource>(std::move(*bytes)));
     // A header longer than this can't be right, and junk with no delimiter is not read whole.
     std::string_view header = reader.ReadTextHead(kByteOrderMark.size() + kHeader.size() + 1);
     if (header.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
@@ -90,12 +173,12 @@ SettingsRead ReadSettingsFile(Form1& form) {
   return result;
 }
 
-bool WriteSettingsFile(Form1& form) {
+// Writes path through a neighbour and puts it in place. A failure is thrown as it came, named
+// after the settings file whatever step failed.
+void WriteTo(Form1& form, const std::wstring& path) {
   platform::Services& services = form.Services();
-  std::wstring path;
   std::wstring neighbour;
   try {
-    path = SettingsFilePath(services.ProgramFolder());
     const std::wstring suffix = form.T2.Text();
     const std::wstring folder = form.Dir1.Path();
     const auto fits = [&](const std::wstring& text) {
@@ -116,14 +199,52 @@ bool WriteSettingsFile(Form1& form) {
     writer.WriteRecordItem(encode(folder), true);
     writer.Close();
     services.ReplaceWith(neighbour, path);
-    return true;
   } catch (const Failure& failure) {
     if (!neighbour.empty()) CarryOn([&] { services.DeleteFile(neighbour); });
-    // The file that failed: the settings file, or the neighbour that could not be written.
-    const std::wstring& culprit = failure.Path().empty() ? path : failure.Path();
-    forms::MsgBox(form.System(), kWriteFailed + culprit, forms::kMbIconExclamation);
-    return false;
+    // The user knows MORVEN.INI; the neighbour's name is ours alone.
+    throw Failure(failure.Number(), failure.Operation(), path);
   }
+}
+
+}  // namespace
+
+bool WriteSettingsFile(Form1& form) {
+  platform::Services& services = form.Services();
+  std::vector<std::wstring> tried;
+  bool denied = true;           // every place refused to make the new file
+  bool folderRefused = false;   // a place refused it where no file stood in the way
+  const auto attempt = [&](const std::function<std::wstring()>& where, const std::function<void()>& before) {
+    std::wstring path;
+    try {
+      path = where();
+      before();
+      WriteTo(form, path);
+      return true;
+    } catch (const Failure& failure) {
+      tried.push_back(path);
+      denied = denied && WritingDenied(failure);
+      if (WritingDenied(failure) && !CarryOn([&] { services.Attributes(path); })) folderRefused = true;
+      return false;
+    }
+  };
+  const auto nothing = [] {};
+  const std::optional<std::wstring> user = UserSettingsPath(services);
+  if (form.settingsHome != SettingsHome::UserFolder) {
+    if (attempt([&] { return SettingsFilePath(services.ProgramFolder()); }, nothing)) return true;
+  }
+  // Only a refusal to write beside the program moves the settings: a full disk or a file another
+  // program holds is reported as it is.
+  const bool toUser = form.settingsHome == SettingsHome::UserFolder ||
+                      (form.settingsHome == SettingsHome::ProgramFolderOrUser && denied && user);
+  if (toUser && user) {
+    const std::wstring folder = user->substr(0, NameStart(*user) - 1);
+    if (attempt([&] { return *user; }, [&] { services.CreateFolder(folder); })) return true;
+  }
+  std::wstring text = kWriteFailed;
+  for (const std::wstring& path : tried) text += L"\r\n" + path;
+  if (folderRefused) text += L"\r\n\r\n" + kFolderNotWritable;
+  forms::MsgBox(form.System(), text, forms::kMbIconExclamation);
+  return false;
 }
 
 }  // namespace morven

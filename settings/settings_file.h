@@ -7,10 +7,14 @@
 // UTF-8. An older reader sees a wrong header there and starts as on a first run.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace morven {
 
+namespace platform {
+class Services;
+}
 class Form1;
 
 enum class SettingsReadOutcome {
@@ -28,11 +32,20 @@ struct SettingsRead {
 // programFolder without one trailing backslash, then "\MORVEN.INI": "C:\" gives "C:\MORVEN.INI".
 std::wstring SettingsFilePath(const std::wstring& programFolder);
 
+// %APPDATA%\MORVEN\MORVEN.INI, where a copy that can't write beside itself keeps its settings;
+// nothing when APPDATA is unset or no full path.
+std::optional<std::wstring> UserSettingsPath(platform::Services& services);
+
 // Applies MORVEN.INI to the form's controls as it reads it, through their setters, so that their
-// handlers run as for a user's change; the file is closed on every outcome.
+// handlers run as for a user's change; the file is closed on every outcome. The file beside the
+// program comes first; unless it applied whole, one in the user's folder, where there is one, is
+// read after it and gives the outcome. The form's settingsHome records which. A file is read no
+// further than 64 KiB: a longer one is a first run, however long it would go on.
 SettingsRead ReadSettingsFile(Form1& form);
-// Writes the form's controls into MORVEN.INI; a failure is reported with the file's path. Returns
-// whether the file was written.
+// Writes the form's controls into MORVEN.INI where settingsHome says: beside the program, and in
+// the user's folder (made when missing) when writing beside the program is denied and no file
+// there hides the new one. A failure is reported with the settings file's paths, and whether the
+// folder refused writing; false then.
 bool WriteSettingsFile(Form1& form);
 
 }  // namespace morven

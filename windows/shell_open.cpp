@@ -1,10 +1,14 @@
 #include "windows/shell_open.h"
 
+#include "core/failure.h"
+
 namespace morven {
 namespace {
 
 // ShellExecute's results up to 32 are its error codes; anything above means it started a program.
 constexpr std::int32_t kLastShellError = 32;
+// SE_ERR_NOASSOC: nothing is associated with the target's type.
+constexpr std::int32_t kNoAssociation = 31;
 
 }  // namespace
 
@@ -12,6 +16,16 @@ void ShellOpen(platform::Services& services, forms::WindowSystem& system, const 
                const std::wstring& extra) {
   if (services.ShellOpen(target) > kLastShellError) return;
   forms::MsgBox(system, L"実行に失敗しました。" + extra, forms::kMbIconHand);
+}
+
+void OpenDocument(platform::Services& services, forms::WindowSystem& system, const std::wstring& path,
+                  const std::wstring& missing) {
+  const std::int32_t result = services.ShellOpen(path);
+  if (result > kLastShellError) return;
+  bool present = false;
+  CarryOn([&] { present = (services.Attributes(path) & core::kAttrDirectory) == 0; });
+  if (present && result == kNoAssociation && services.OpenWithTextEditor(path) > kLastShellError) return;
+  forms::MsgBox(system, L"実行に失敗しました。" + (present ? std::wstring() : missing), forms::kMbIconHand);
 }
 
 }  // namespace morven

@@ -16,4 +16,11 @@ namespace morven {
 void ShellOpen(platform::Services& services, forms::WindowSystem& system, const std::wstring& target,
                const std::wstring& extra);
 
+// A document of the program's own, the manual: opened as ShellOpen opens it, and where nothing is
+// associated with its type (a Windows that has lost the link of .txt), with the system's text
+// editor. When neither opens it, the stop box says "実行に失敗しました。", followed by missing only
+// when the file is not there.
+void OpenDocument(platform::Services& services, forms::WindowSystem& system, const std::wstring& path,
+                  const std::wstring& missing);
+
 }  // namespace morven

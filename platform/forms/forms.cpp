@@ -456,4 +456,47 @@ void Form::PressFirst(const std::function<bool(const CommandButton&)>& role) {
   }
 }
 
+std::wstring ShortenPathToFit(const std::wstring& path, int width,
+                              const std::function<int(const std::wstring&)>& measure) {
+  if (measure(path) <= width) return path;
+  static const std::wstring kEllipsis = L"\u2026";
+  // The root: a drive ("C:"), or a share with its server ("\\server\share").
+  std::size_t rootEnd = 0;
+  if (path.rfind(L"\\\\", 0) == 0) {
+    const std::size_t server = path.find(L'\\', 2);
+    rootEnd = server == std::wstring::npos ? path.size() : path.find(L'\\', server + 1);
+  } else {
+    rootEnd = path.find(L'\\');
+  }
+  if (rootEnd == std::wstring::npos) rootEnd = path.size();
+  const std::wstring root = path.substr(0, rootEnd);
+  std::vector<std::wstring> names;
+  for (std::size_t start = rootEnd; start < path.size();) {
+    const std::size_t end = std::min(path.find(L'\\', start + 1), path.size());
+    if (end > start + 1) names.push_back(path.substr(start + 1, end - start - 1));
+    start = end;
+  }
+  std::wstring head = root + L"\\";
+  std::wstring last = names.empty() ? std::wstring() : names.back();
+  if (names.size() > 1) {
+    // Keeping front names of the front, from all but one down to none.
+    for (std::size_t front = names.size() - 1; front-- > 0;) {
+      std::wstring text = root;
+      for (std::size_t i = 0; i < front; ++i) text += L"\\" + names[i];
+      text += L"\\" + kEllipsis + L"\\" + last;
+      if (measure(text) <= width) return text;
+    }
+    head += kEllipsis + L"\\";
+  } else if (names.empty()) {
+    head.clear();
+    last = path;
+  }
+  while (!last.empty() && measure(head + last + kEllipsis) > width) {
+    last.pop_back();
+    // Never half of a surrogate pair.
+    if (!last.empty() && last.back() >= 0xD800 && last.back() < 0xDC00) last.pop_back();
+  }
+  return head + last + kEllipsis;
+}
+
 }  // namespace morven::forms

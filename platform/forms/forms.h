@@ -149,11 +149,20 @@ class TextBox : public Control {
   int maxLength = 0;
   bool readOnly = false;
   bool border = true;
+  // A read-only box that shows a path: a path too wide for the box is shown shortened in its
+  // middle (ShortenPathToFit). Text() stays the whole path.
+  bool pathEllipsis = false;
   std::function<void()> onChange;
 
  private:
   std::wstring text_;
 };
+
+// path as it fits width, measure giving the width of a text in the same unit: whole when it fits;
+// else its root (the drive "C:" or the share "\\server\share") and its last name stay, and the
+// names between give way to one "…", the last ones first ("C:\users\…\MORVEN"); when even
+// that is too wide, the last name is cut at its end with "…".
+std::wstring ShortenPathToFit(const std::wstring& path, int width, const std::function<int(const std::wstring&)>& measure);
 
 enum class Alignment { Left, Centre };
 
@@ -459,6 +468,10 @@ class WindowSystem {
   // Asks the system to hold off a logoff or shutdown, giving reason, while work that must not be
   // cut off goes on; an empty reason lets it go ahead again.
   virtual void HoldSessionEnd(const std::wstring& reason) = 0;
+  // Called while the program's window is in front and before it starts a program that opens a
+  // window (Explorer on the output folder): the message boxes of the next seconds come up in
+  // front of that window, with the keyboard, all the same.
+  virtual void KeepInFront() = 0;
 };
 
 // A message box with the application title unless one is given.

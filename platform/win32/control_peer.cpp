@@ -245,12 +245,36 @@ class TextBoxPeer final : public ControlPeer {
   }
 
  private:
+  void Layout() override {
+    ControlPeer::Layout();
+    // The new font and size fit another part of a shortened path.
+    if (Shortens()) Writing([this] { WriteText(); });
+  }
   void WriteContent() override { WriteText(); }
   void OnNotify(int code) override {
     if (code == EN_CHANGE) box_.UserType(WindowText(hwnd_));
   }
+  bool Shortens() const { return box_.pathEllipsis && box_.readOnly; }
+  // The model's text as the box shows it: a path shortened to the box's width, measured in its
+  // font, where the model asks for it.
+  std::wstring Shown() const {
+    if (!Shortens()) return box_.Text();
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    const auto margins = static_cast<DWORD>(SendMessageW(hwnd_, EM_GETMARGINS, 0, 0));
+    // The caret's pixel and a little room, so that the edit never scrolls the text.
+    const int width = client.right - LOWORD(margins) - HIWORD(margins) - host_.Scale(2);
+    if (width <= 0) return box_.Text();  // not placed yet
+    WindowDc dc(hwnd_);
+    Selection font(dc.Get(), Font());
+    return forms::ShortenPathToFit(box_.Text(), width, [&](const std::wstring& text) {
+      SIZE size{};
+      GetTextExtentPoint32W(dc.Get(), text.c_str(), static_cast<int>(text.size()), &size);
+      return static_cast<int>(size.cx);
+    });
+  }
   void WriteText() {
-    const std::wstring& text = box_.Text();
+    const std::wstring text = Shown();
     // The user's typing reaches the model first: the window holds the text already.
     std::wstring shown = WindowText(hwnd_);
     if (shown == text) return;

@@ -515,6 +515,18 @@ bool Win32Services::ProcessRunning(std::uint32_t process) {
   return WaitForSingleObject(handle.get(), 0) == WAIT_TIMEOUT;
 }
 
+void Win32Services::CreateFolder(const std::wstring& path) {
+  const std::wstring folder = LongPathForm(path);
+  if (CreateDirectoryW(folder.c_str(), nullptr)) return;
+  const DWORD error = GetLastError();
+  const DWORD attributes = GetFileAttributesW(folder.c_str());
+  if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return;
+  }
+  ThrowError(error, L"create folder", path);
+}
+
 void Win32Services::DeleteFile(const std::wstring& path) {
   if (!DeleteFileW(LongPathForm(path).c_str())) ThrowLastError(L"delete", path);
 }
@@ -634,15 +646,32 @@ std::wstring Win32Services::FromCodePage932(const std::string& bytes) {
   return text;
 }
 
-std::int32_t Win32Services::ShellOpen(const std::wstring& target) {
+namespace {
+
+// The shell's "open" of file with parameters; the result as ShellExecute gives it.
+std::int32_t ShellExecuteOpen(const std::wstring& file, const wchar_t* parameters) {
   // The wide form of the shell's "open": an ANSI call would read the target in the system's own
   // code page and lose a program folder with Japanese characters on any other system.
   const std::wstring directory;  // an empty text, not a null pointer
   // Some shell handlers are COM objects; the shell needs COM on the calling thread for them.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  HINSTANCE result = ShellExecuteW(GetDesktopWindow(), L"open", target.c_str(), nullptr, directory.c_str(), SW_SHOW);
+  HINSTANCE result = ShellExecuteW(GetDesktopWindow(), L"open", file.c_str(), parameters, directory.c_str(), SW_SHOW);
   if (SUCCEEDED(com)) CoUninitialize();
   return static_cast<std::int32_t>(reinterpret_cast<INT_PTR>(result));
+}
+
+}  // namespace
+
+std::int32_t Win32Services::ShellOpen(const std::wstring& target) { return ShellExecuteOpen(target, nullptr); }
+
+std::int32_t Win32Services::OpenWithTextEditor(const std::wstring& path) {
+  // By its full path in the system folder: a bare name would be looked for in the current folder
+  // too, which may be a folder of dropped files.
+  wchar_t system[MAX_PATH] = {};
+  const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return SE_ERR_FNF;
+  const std::wstring parameters = L"\"" + path + L"\"";
+  return ShellExecuteOpen(std::wstring(system, length) + L"\\notepad.exe", parameters.c_str());
 }
 
 }  // namespace morven::win32

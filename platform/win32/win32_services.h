@@ -66,6 +66,7 @@ class Win32Services final : public platform::Services {
   std::uint32_t ProcessId() override;
   // OpenProcess: a process this user may not query counts as running.
   bool ProcessRunning(std::uint32_t process) override;
+  void CreateFolder(const std::wstring& path) override;
   void DeleteFile(const std::wstring& path) override;
   void StartProgram(const std::wstring& commandLine) override;
   [[noreturn]] void Terminate(std::uint32_t exitCode = 0) override;
@@ -82,6 +83,7 @@ class Win32Services final : public platform::Services {
   std::string ToCodePage932(const std::wstring& text) override;
   std::wstring FromCodePage932(const std::string& bytes) override;
   std::int32_t ShellOpen(const std::wstring& target) override;
+  std::int32_t OpenWithTextEditor(const std::wstring& path) override;
 
  private:
   std::wstring instanceName_;

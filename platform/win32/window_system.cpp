@@ -11,6 +11,18 @@ namespace morven::win32 {
 namespace {
 
 constexpr wchar_t kOwnerClass[] = L"MORVEN_Owner";
+constexpr wchar_t kAnchorClass[] = L"MORVEN_Anchor";
+// How long after KeepInFront a window of another program may still come up: Explorer opens its
+// folder window well within this. The watch looks every kWatchMs.
+constexpr ULONGLONG kKeepInFrontMs = 5000;
+constexpr UINT kWatchMs = 100;
+constexpr UINT_PTR kWatchTimer = 1;
+
+bool OfThisProcess(HWND hwnd) {
+  DWORD process = 0;
+  if (hwnd != nullptr) GetWindowThreadProcessId(hwnd, &process);
+  return process == GetCurrentProcessId();
+}
 
 struct Collect {
   HWND except;
@@ -32,13 +44,20 @@ Win32WindowSystem::Win32WindowSystem(HINSTANCE instance, int iconId, int handCur
 
 Win32WindowSystem::~Win32WindowSystem() {
   if (owner_ != nullptr) DestroyWindow(owner_);
+  if (anchor_ != nullptr) DestroyWindow(anchor_);
   for (const auto& loaded : icons_) {
     if (loaded.owned) DestroyIcon(loaded.icon);
   }
 }
 
 int Win32WindowSystem::MessageBox(const std::wstring& text, int style, const std::wstring& title) {
-  int answer = MessageBoxW(UppermostForm(), text.c_str(), title.c_str(), static_cast<UINT>(style));
+  HWND owner = UppermostForm();
+  UINT flags = static_cast<UINT>(style);
+  if (owner == nullptr && anchor_ != nullptr && IsWindowVisible(anchor_)) {
+    owner = anchor_;
+    flags |= MB_SETFOREGROUND;
+  }
+  int answer = MessageBoxW(owner, text.c_str(), title.c_str(), flags);
   RethrowPending();  // a handler that ran in the box's own message loop
   return answer;
 }
@@ -171,6 +190,39 @@ void Win32WindowSystem::HoldSessionEnd(const std::wstring& reason) {
   HWND window = UppermostForm();
   if (window == nullptr) window = OwnerWindow();
   if (ShutdownBlockReasonCreate(window, reason.c_str())) holding_ = window;
+}
+
+void Win32WindowSystem::KeepInFront() {
+  const HWND front = GetForegroundWindow();
+  if (front != nullptr && !OfThisProcess(front)) return;
+  if (anchor_ == nullptr) {
+    RegisterPlainClass(instance_, kAnchorClass, DefWindowProcW);
+    // No size, no taskbar button, not in Alt+Tab: nothing the user sees, but a window that can
+    // be in front. At the screen's centre, where the boxes it owns come up.
+    anchor_ = CreateWindowExW(WS_EX_TOOLWINDOW, kAnchorClass, L"MORVEN", WS_POPUP, GetSystemMetrics(SM_CXSCREEN) / 2,
+                              GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr, instance_, nullptr);
+    if (anchor_ == nullptr) return;
+    SetWindowLongPtrW(anchor_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  ShowWindow(anchor_, SW_SHOW);
+  SetForegroundWindow(anchor_);
+  LockSetForegroundWindow(LSFW_LOCK);
+  keepInFrontUntil_ = GetTickCount64() + kKeepInFrontMs;
+  SetTimer(anchor_, kWatchTimer, kWatchMs, WatchForeground);
+}
+
+void CALLBACK Win32WindowSystem::WatchForeground(HWND anchor, UINT, UINT_PTR timer, DWORD) {
+  auto* self = reinterpret_cast<Win32WindowSystem*>(GetWindowLongPtrW(anchor, GWLP_USERDATA));
+  if (self == nullptr || GetTickCount64() >= self->keepInFrontUntil_) {
+    KillTimer(anchor, timer);
+    LockSetForegroundWindow(LSFW_UNLOCK);
+    return;
+  }
+  // What this program shows now: a box, over the anchor or over a form window.
+  HWND form = self->UppermostForm();
+  HWND shown = GetLastActivePopup(form != nullptr ? form : anchor);
+  if (shown == anchor || !IsWindowVisible(shown)) return;
+  if (!OfThisProcess(GetForegroundWindow())) SetForegroundWindow(shown);
 }
 
 HICON Win32WindowSystem::Icon(int size) {

@@ -64,6 +64,12 @@ class Win32WindowSystem final : public forms::WindowSystem {
   // ShutdownBlockReasonCreate on the uppermost form window: Windows shows the reason to a user who
   // logs off or shuts down while it holds.
   void HoldSessionEnd(const std::wstring& reason) override;
+  // An anchor window of its own takes the foreground from the form window in front, which may go
+  // then, and owns the boxes that follow; the foreground is locked against other programs
+  // (Windows lifts the lock at the user's Alt or click). Where the lock does not hold (Wine), a
+  // box that another program's new window covers is brought back in front. Nothing of this when
+  // another program has the foreground: the user left this one while it worked.
+  void KeepInFront() override;
 
   // ---- for the form windows ----
   HINSTANCE Instance() const { return instance_; }
@@ -92,6 +98,7 @@ class Win32WindowSystem final : public forms::WindowSystem {
   // The active visible form window, else the most recently created visible one, else nullptr.
   HWND UppermostForm() const;
   static void EndSession(ModalSession& session);
+  static void CALLBACK WatchForeground(HWND anchor, UINT message, UINT_PTR timer, DWORD time);
 
   HINSTANCE instance_;
   int iconId_;
@@ -105,6 +112,8 @@ class Win32WindowSystem final : public forms::WindowSystem {
   std::vector<LoadedIcon> icons_;
   HWND owner_ = nullptr;
   HWND holding_ = nullptr;  // the window of the reason given to HoldSessionEnd
+  HWND anchor_ = nullptr;          // shown by KeepInFront
+  ULONGLONG keepInFrontUntil_ = 0;  // GetTickCount64 at which KeepInFront's watch ends
   std::vector<TopWindow*> forms_;        // in the order they were created
   std::vector<ModalSession*> sessions_;  // innermost last
 };

@@ -413,6 +413,27 @@ TEST_F(ManualTest, MissingIsReportedOnTwoLinesAndTheSettingsWindowCarriesOn) {
   ExpectNoLeftovers();
 }
 
+// Where nothing is associated with .txt (as in Wine's own set-up), the manual opens in the text
+// editor all the same, and no message says that it is missing.
+TEST_F(ManualTest, WithNothingAssociatedTheTextEditorOpensIt) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L".txt", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    RegCloseKey(key);
+    GTEST_SKIP() << "this Wine associates .txt with a program";
+  }
+  const std::wstring manual = program_ + L"\\MORVEN.TXT";
+  WriteBytes(manual, "MORVEN manual, nothing associated\r\n");
+  StartSettings();
+  Click(Manual());
+  ExpectOpenedElsewhereAndClose(*child_, L"MORVEN.TXT", L"MORVEN manual, nothing associated");
+  for (const WindowInfo& window : TopWindows(child_->Id())) {
+    EXPECT_FALSE(window.visible && window.className == L"#32770") << "a message: " << Utf8(TextOf(window.hwnd));
+  }
+  EndWithCancel();
+  ASSERT_TRUE(DeleteFileW(manual.c_str()));
+  ExpectNoLeftovers();
+}
+
 // The shell opens the manual with the program associated with it, wherever the program folder
 // is: the path reaches it whole, characters outside code page 932 included, and at a drive root
 // with the doubled backslash.

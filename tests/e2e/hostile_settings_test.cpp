@@ -43,6 +43,10 @@ TEST_P(HostileSettingsTest, TellsTheUserWritesNothingAndOkSavesAGoodFile) {
   // Into the output folder, asking before overwriting, with the report.
   settings_ = "[MORVEN]\r\n2,0,1,0,1,0,\"" + c.suffix + "\",\"" + folder + "\"\r\n";
   WriteBytes(program_ + L"\\MORVEN.INI", settings_);
+  // A file past 64 KiB is none at all: nothing of it is applied, and the window shows its design.
+  const bool read = settings_.size() <= 64 * 1024;
+  const std::wstring kept = c.folder.empty() && read ? out : program_;
+  const std::string options = read ? "0,1,0,1,0" : "1,1,0,1,0";
 
   {
     auto child = Drop({model});
@@ -59,9 +63,12 @@ TEST_P(HostileSettingsTest, TellsTheUserWritesNothingAndOkSavesAGoodFile) {
     }
     ASSERT_TRUE(suffix && shown && ok);
     EXPECT_EQ(TextOf(suffix), L"(修正)") << "a bad suffix is replaced by the default";
-    const std::wstring folderShown = TextOf(shown);
-    if (c.folder.empty()) {
-      EXPECT_EQ(folderShown, out) << "a good folder after a bad suffix is kept";
+    // A good folder after a bad suffix is kept, a bad one gives way to the list's own folder, the
+    // program's.
+    if (read) {
+      EXPECT_PRED2(ShowsPath, TextOf(shown), kept);
+    } else {
+      EXPECT_EQ(TextOf(shown), L"ｿｰｽﾌｫﾙﾀﾞ");
     }
 
     // Nothing was written, anywhere the suffix or folder could have led.
@@ -73,10 +80,10 @@ TEST_P(HostileSettingsTest, TellsTheUserWritesNothingAndOkSavesAGoodFile) {
 
     Click(ok);
     child->WaitForExit();
-    settings_ = "[MORVEN]\r\n2,0,1,0,1,0,\"" + kDefaultSuffix + "\",\"" + CodePage932(folderShown) + "\"\r\n";
+    settings_ = "[MORVEN]\r\n2," + options + ",\"" + kDefaultSuffix + "\",\"" + CodePage932(kept) + "\"\r\n";
     ExpectSameBytes(L"MORVEN.INI", settings_, ReadBytes(program_ + L"\\MORVEN.INI"));
   }
-  if (!c.folder.empty()) return;  // the folder list's own folder is the program's: no batch there
+  if (kept != out) return;  // the folder list's own folder is the program's: no batch there
 
   // The saved file steers the next batch as designed.
   auto child = Drop({model});

@@ -48,6 +48,7 @@ void MorvenTest::SetUp() {
   program_ = Folder(L"program");
   models_ = Folder(L"models");
   temp_ = Folder(L"temp");
+  appData_ = Folder(L"roaming");
   exe_ = program_ + L"\\morven.exe";
   CopyInto(built, exe_);
   // The designed defaults, with the models folder as output folder, so that start-up applies
@@ -94,7 +95,7 @@ std::unique_ptr<Child> MorvenTest::DropWithTemp(const std::vector<std::wstring>&
     arguments += path.find(L' ') != std::wstring::npos ? L"\"" + path + L"\"" : path;
   }
   return std::make_unique<Child>(exe_, arguments, program_,
-                                 std::map<std::wstring, std::wstring>{{L"TMP", temp}, {L"TEMP", temp}});
+                                 std::map<std::wstring, std::wstring>{{L"TMP", temp}, {L"TEMP", temp}, {L"APPDATA", appData_}});
 }
 
 void MorvenTest::ExpectFolderHolds(const std::wstring& folder,
@@ -127,6 +128,8 @@ void MorvenTest::ExpectNoLeftovers() {
   for (const auto& [name, bytes] : temp.files) {
     ADD_FAILURE() << "left in the temporary folder: " << Utf8(name) << " (" << bytes.size() << " bytes)";
   }
+  const FolderContents user = ReadFolder(appData_);
+  EXPECT_TRUE(user.files.empty() && user.folders.empty()) << "settings kept in the user's folder";
   FolderContents program = ReadFolder(program_);
   EXPECT_EQ(program.files.size(), 2u) << "the program folder holds more than the program and MORVEN.INI";
   auto settings = program.files.find(L"MORVEN.INI");

@@ -53,6 +53,7 @@ class MorvenTest : public ::testing::Test {
   std::wstring exe_;      // morven.exe in it
   std::wstring models_;   // the sources' folder
   std::wstring temp_;     // TMP and TEMP of the child
+  std::wstring appData_;  // APPDATA of the child: the settings of a copy that can't write its own folder
   std::string settings_;  // the bytes of MORVEN.INI
 
  private:

@@ -112,7 +112,7 @@ TEST_F(SettingsModeTest, AGoodFileIsShownAndOkWithoutAChangeLeavesItAlone) {
   SettingsWindow window(*child);
   EXPECT_EQ(window.Values(), (std::array<int, 5>{0, 0, 1, 0, 1}));
   EXPECT_EQ(TextOf(window.suffix), L"_good");
-  EXPECT_EQ(TextOf(window.folder), models_);
+  EXPECT_PRED2(ShowsPath, TextOf(window.folder), models_);
   EXPECT_TRUE(IsWindowEnabled(window.cancel));
 
   Click(window.ok);
@@ -139,11 +139,12 @@ TEST_F(SettingsModeTest, ASavedFolderThatIsGoneAsksForAnotherAndIgnoresTheDrop) 
   EXPECT_FALSE(IsWindowEnabled(window.cancel));
   ExpectFolderHolds(models_, {});
 
-  // Saved at once although nothing was touched: the folder is the one the list shows now.
-  const std::wstring shown = TextOf(window.folder);
+  // Saved at once although nothing was touched: the folder is the one the list shows now, the
+  // folder it started in.
+  EXPECT_PRED2(ShowsPath, TextOf(window.folder), program_);
   Click(window.ok);
   child->WaitForExit();
-  ExpectSameBytes(L"MORVEN.INI", Settings("0,1,0,1,0", L"_keep", shown), ReadBytes(Ini()));
+  ExpectSameBytes(L"MORVEN.INI", Settings("0,1,0,1,0", L"_keep", program_), ReadBytes(Ini()));
 }
 
 TEST_F(SettingsModeTest, AChangedSettingIsSavedAndSteersTheNextBatch) {
@@ -154,7 +155,7 @@ TEST_F(SettingsModeTest, AChangedSettingIsSavedAndSteersTheNextBatch) {
     SettingsWindow window(*child);
     EXPECT_EQ(TextOf(window.folder), L"ｿｰｽﾌｫﾙﾀﾞ");
     window.Toggle(0);  // into the output folder
-    EXPECT_EQ(TextOf(window.folder), out);
+    EXPECT_PRED2(ShowsPath, TextOf(window.folder), out);
     window.Toggle(3);  // no report
     window.Toggle(4);  // errors at once
     window.TypeSuffix(L"_new");
@@ -197,7 +198,7 @@ TEST_F(SettingsModeTest, AFolderOutsideCodePage932SurvivesASaveAndAStart) {
 
   auto child = Drop({});
   SettingsWindow window(*child);
-  EXPECT_EQ(TextOf(window.folder), out);
+  EXPECT_PRED2(ShowsPath, TextOf(window.folder), out);
   EXPECT_EQ(TextOf(window.suffix), L"_\u00E9\U0001F600");
   EXPECT_TRUE(IsWindowEnabled(window.cancel)) << "the folder was not found again";
   Click(window.ok);
@@ -221,25 +222,98 @@ TEST_F(SettingsModeTest, ASaveThatFailsSaysWhereAndKeepsTheOldFile) {
   ExpectNoLeftovers();
 }
 
-// A folder where the settings file should be: a first run, and a save that fails with the path.
-TEST_F(SettingsModeTest, AFolderNamedLikeTheSettingsFileIsAFirstRunAndCantBeSavedOver) {
+// A folder where the settings file should be: the program folder can't take the file, so the
+// first run's save goes to the user's folder, and the next start takes it from there instead of
+// welcoming the user again.
+TEST_F(SettingsModeTest, AProgramFolderThatCantTakeTheFileKeepsTheSettingsInTheUsersFolder) {
   DeleteFileW(Ini().c_str());
   MakeFolder(Ini());
-  auto child = Drop({});
-  MessageBoxView welcome = WaitForMessageBox(*child);
-  ExpectBox(welcome, kWelcome, MB_OK | MB_ICONASTERISK, L"MORVEN");
-  Answer(welcome, IDOK);
+  {
+    auto child = Drop({});
+    MessageBoxView welcome = WaitForMessageBox(*child);
+    ExpectBox(welcome, kWelcome, MB_OK | MB_ICONASTERISK, L"MORVEN");
+    Answer(welcome, IDOK);
+    SettingsWindow window(*child);
+    Click(window.ok);
+    child->WaitForExit();
+    for (const WindowInfo& shown : TopWindows(child->Id())) ADD_FAILURE() << "left open: " << Utf8(shown.text);
+  }
+  const std::wstring kept = appData_ + L"\\MORVEN\\MORVEN.INI";
+  ASSERT_TRUE(Exists(kept)) << "the settings were not kept";
+  EXPECT_EQ(ReadBytes(kept).rfind("[MORVEN]\r\n2,1,1,0,1,0,", 0), 0u) << ReadBytes(kept);
 
+  auto child = Drop({});
   SettingsWindow window(*child);
-  Click(window.ok);
-  MessageBoxView failed = WaitForMessageBox(*child);
-  ExpectBox(failed, L"設定ファイルの作成に失敗しました。\r\n" + Ini(), MB_OK | MB_ICONEXCLAMATION, L"MORVEN");
-  Answer(failed, IDOK);
+  EXPECT_TRUE(IsWindowEnabled(window.cancel)) << "a first run again";
+  Click(window.cancel);
   child->WaitForExit();
 
   const FolderContents program = ReadFolder(program_);
   EXPECT_EQ(program.files.size(), 1u) << "more than the program is left in its folder";
   EXPECT_EQ(program.folders, std::set<std::wstring>{L"MORVEN.INI"});
+  EXPECT_EQ(ReadFolder(appData_ + L"\\MORVEN").files.size(), 1u) << "a leftover beside the kept file";
+}
+
+// A settings file that never ends (a link to a device of endless zeros, which the build makes)
+// is a first run at once: the welcome comes while the whole file would still be read.
+TEST_F(SettingsModeTest, ASettingsFileThatNeverEndsIsAFirstRun) {
+  const wchar_t* named = _wgetenv(L"MORVEN_ENDLESS_FOLDER");
+  if (named == nullptr || *named == L'\0') GTEST_SKIP() << "MORVEN_ENDLESS_FOLDER names no folder: run through ctest";
+  const std::wstring folder = WindowsPath(named);
+  {
+    // Wine gives a device no attributes, but reads it.
+    HANDLE link = CreateFileW((folder + L"\\MORVEN.INI").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(link, INVALID_HANDLE_VALUE) << "no link to the device";
+    char bytes[16] = {1};
+    DWORD got = 0;
+    const bool read = ReadFile(link, bytes, sizeof bytes, &got, nullptr);
+    CloseHandle(link);
+    ASSERT_TRUE(read && got == sizeof bytes && bytes[0] == 0 && bytes[15] == 0) << "the link reads no zeros";
+  }
+  program_ = folder;
+  exe_ = folder + L"\\morven.exe";
+  CopyInto(WindowsPath(_wgetenv(L"MORVEN_EXE")), exe_);
+  struct Remove {
+    std::wstring exe;
+    ~Remove() { DeleteFileW(exe.c_str()); }
+  } remove{exe_};
+  auto child = Drop({});
+  MessageBoxView welcome = WaitForMessageBox(*child);
+  ExpectBox(welcome, kWelcome, MB_OK | MB_ICONASTERISK, L"MORVEN");
+  Answer(welcome, IDOK);
+  SettingsWindow window(*child);
+  EXPECT_FALSE(IsWindowEnabled(window.cancel));
+  // Not saved: the link stays for the next run. The child is ended when it goes.
+}
+
+// A sparse file of 4 GiB of zeros is no settings file either, and the save replaces it.
+TEST_F(SettingsModeTest, ASparseFileOf4GiBIsAFirstRun) {
+  DeleteFileW(Ini().c_str());
+  {
+    HANDLE file = CreateFileW(Ini().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size;
+    size.QuadPart = LONGLONG{4} << 30;
+    const bool made = SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    CloseHandle(file);
+    ASSERT_TRUE(made);
+  }
+  auto child = Drop({});
+  MessageBoxView welcome = WaitForMessageBox(*child);
+  ExpectBox(welcome, kWelcome, MB_OK | MB_ICONASTERISK, L"MORVEN");
+  Answer(welcome, IDOK);
+  SettingsWindow window(*child);
+  EXPECT_FALSE(IsWindowEnabled(window.cancel));
+  Click(window.ok);
+  child->WaitForExit();
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  ASSERT_TRUE(GetFileAttributesExW(Ini().c_str(), GetFileExInfoStandard, &data));
+  ASSERT_EQ(data.nFileSizeHigh, 0u);
+  ASSERT_LT(data.nFileSizeLow, 1000u);
+  EXPECT_EQ(ReadBytes(Ini()).rfind("[MORVEN]\r\n", 0), 0u);
+  DeleteFileW(Ini().c_str());
+  WriteBytes(Ini(), settings_);
 }
 
 }  // namespace

@@ -167,6 +167,45 @@ TEST_F(SettingsWindowTest, LayoutFollowsTheWindowDefinition) {
   child->WaitForExit();
 }
 
+// A folder too long for T1 is shown shortened in the middle, keeping its drive and its last
+// folder, and what is shown fits the box in its own font, at the display's scaling; the saved
+// folder stays whole.
+TEST_F(SettingsWindowTest, LayoutShowsALongFolderShortenedInTheMiddle) {
+  std::wstring folder = scratch_->Path();
+  for (const wchar_t* name : {L"AppData", L"Local", L"Programs", L"出力先のフォルダ", L"MORVEN"}) {
+    folder = Folder(name, folder);
+  }
+  settings_ = "[MORVEN]\r\n2,0,1,0,1,0,\"" + CodePage932(L"(修正)") + "\",\"" + CodePage932(folder) + "\"\r\n";
+  WriteBytes(ini_, settings_);
+  written_ = WriteTime(ini_);
+
+  auto child = Drop({});
+  Form1Window window(*child);
+  const std::wstring shown = TextOf(window.folder);
+  EXPECT_NE(shown, folder) << "shown whole";
+  EXPECT_PRED2(ShowsPath, shown, folder);
+  EXPECT_EQ(shown.substr(0, 3), folder.substr(0, 3)) << "the drive";
+  EXPECT_EQ(shown.substr(shown.size() - 8), L"…\\MORVEN") << "the last folder";
+
+  // It fits between the box's margins: its first character where the text begins, its last one
+  // (as wide as the one before it, both half-width) inside the right margin. The font is the
+  // program's (a GDI handle of its own), so the box itself tells where the characters stand.
+  RECT client{};
+  GetClientRect(window.folder, &client);
+  const auto margins = static_cast<DWORD>(Ask(window.folder, EM_GETMARGINS, 0, 0));
+  const auto at = [&](std::size_t index) {
+    return static_cast<short>(LOWORD(Ask(window.folder, EM_POSFROMCHAR, index, 0)));
+  };
+  const int last = at(shown.size() - 1);
+  EXPECT_EQ(at(0), static_cast<short>(LOWORD(margins))) << "scrolled";
+  EXPECT_LE(last + (last - at(shown.size() - 2)), client.right - static_cast<int>(HIWORD(margins)))
+      << "cut off at " << GetDpiForWindow(window.form) << " dpi";
+
+  Click(window.cancel);
+  child->WaitForExit();
+  ExpectSettingsUntouched();
+}
+
 TEST_F(SettingsWindowTest, ASuffixWithAFullStopIsRefusedAndTheWindowStaysOpen) {
   auto child = Drop({});
   Form1Window window(*child);
@@ -298,7 +337,7 @@ TEST_F(SettingsWindowTest, AnUnreachableDriveBringsTheMessageAndCancelReturnsToT
   Form1Window window(*child);
   const std::wstring drive = TextOf(window.drives);
   const std::wstring shown = TextOf(window.folder);
-  ASSERT_EQ(shown, models_);
+  ASSERT_PRED2(ShowsPath, shown, models_);
   const auto rows = Ask(window.folders, LB_GETCOUNT, 0, 0);
 
   // The letter typed on the closed list picks that drive, as the arrow keys do.

@@ -193,13 +193,9 @@ TEST(SettingsSaveFaults, TheOldFileOrTheNewOneWhicheverOperationFails) {
       const std::string now = s.machine.Contents(ini);
       EXPECT_TRUE(now == old || now == saved) << now;
       if (now == old) {
-        // Named: the file beside the settings file while it is written, the settings file when
-        // it can't be replaced.
-        const std::wstring beside =
-            L"C:\\MORVEN\\~morven" + std::to_wstring(s.machine.ProcessId()) + L"-0.MORVEN.INI.tmp";
+        // Named as the user knows it, whichever step failed: never by the new file beside it.
         ASSERT_EQ(s.system.Messages().size(), 1u);
-        EXPECT_EQ(s.system.Messages()[0].text,
-                  L"設定ファイルの作成に失敗しました。\r\n" + (op == Operation::Rename ? ini : beside));
+        EXPECT_EQ(s.system.Messages()[0].text, L"設定ファイルの作成に失敗しました。\r\n" + ini);
       } else {
         EXPECT_TRUE(s.system.Messages().empty());
       }

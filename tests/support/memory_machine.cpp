@@ -145,6 +145,7 @@ struct Node {
   std::wstring name;  // as stored
   std::uint32_t attributes = 0;
   bool folder = false;
+  bool creationDenied = false;  // folders: the user may not make a file or folder in it
   std::map<std::wstring, std::unique_ptr<Node>> children;  // by folded name: name order
   std::shared_ptr<FileData> data;                           // files only
 };
@@ -393,6 +394,8 @@ struct MemoryMachine::Impl {
   std::int32_t shellResult = 42;
   std::vector<std::wstring> started;
   std::vector<std::wstring> shellOpened;
+  std::int32_t textEditorResult = 42;
+  std::vector<std::wstring> openedWithTextEditor;
   int terminateCalls = 0;
   int volumeQueries = 0;
   std::vector<double> randomSequence;
@@ -619,6 +622,16 @@ void MemoryMachine::KeepOnlyTail(const std::wstring& path) {
   if (auto r = impl_->Resolve(path)) impl_->tailOnly.insert(impl_->Key(*r));
 }
 
+void MemoryMachine::DenyCreationIn(const std::wstring& folder) {
+  auto r = impl_->Resolve(folder);
+  Node* node = r ? impl_->Find(*r, true).node : nullptr;
+  if (node == nullptr || !node->folder) {
+    ADD_FAILURE() << "DenyCreationIn of a missing folder: " << testing::PrintToString(folder);
+    return;
+  }
+  node->creationDenied = true;
+}
+
 void MemoryMachine::SetAttributes(const std::wstring& path, std::uint32_t attributes) {
   auto r = impl_->Resolve(path);
   Node* node = r ? impl_->Find(*r, true).node : nullptr;
@@ -760,6 +773,7 @@ void MemoryMachine::SetCurrentFolder(const std::wstring& folder) {
 
 void MemoryMachine::SetOtherInstanceRunning(bool running) { impl_->otherInstance = running; }
 void MemoryMachine::SetShellResult(std::int32_t result) { impl_->shellResult = result; }
+void MemoryMachine::SetTextEditorResult(std::int32_t result) { impl_->textEditorResult = result; }
 
 void MemoryMachine::SetRandomSequence(std::vector<double> values) {
   impl_->randomSequence = std::move(values);
@@ -797,6 +811,9 @@ int MemoryMachine::OpenFiles() const { return impl_->openCount->open; }
 int MemoryMachine::MostOpenFiles() const { return impl_->openCount->peak; }
 const std::vector<std::wstring>& MemoryMachine::StartedPrograms() const { return impl_->started; }
 const std::vector<std::wstring>& MemoryMachine::ShellOpened() const { return impl_->shellOpened; }
+const std::vector<std::wstring>& MemoryMachine::OpenedWithTextEditor() const {
+  return impl_->openedWithTextEditor;
+}
 int MemoryMachine::TerminateCalls() const { return impl_->terminateCalls; }
 std::uint32_t MemoryMachine::ExitCode() const { return impl_->exitCode; }
 
@@ -894,6 +911,7 @@ std::unique_ptr<core::ByteSink> MemoryMachine::OpenWrite(const std::wstring& pat
   if (node == nullptr) {
     if (f.error != kErrorFileNotFound) throw Failure(f.error, kOperation, path);
     if (r.trailingBackslash) throw Failure(kErrorInvalidName, kOperation, path);
+    if (f.parent->creationDenied) throw Failure(kErrorAccessDenied, kOperation, path);
     impl_->faults->Count(Operation::Open, kOperation, path);
     auto made = std::make_unique<Node>();
     made->name = r.names.back();
@@ -1004,6 +1022,7 @@ void MemoryMachine::CopyFile(const std::wstring& from, const std::wstring& to) {
   auto f = impl_->Replaceable(target, to, kOperation);
   if (f.node == &in) throw Failure(kErrorSharingViolation, kOperation, to);
   const bool replacing = f.node != nullptr;
+  if (f.parent->creationDenied) throw Failure(kErrorAccessDenied, kOperation, to);
 
   // The copy is written in full to a neighbour, which then replaces the target by one rename: a
   // full disk, or any failing step before the rename, leaves the target as it was, and the
@@ -1045,6 +1064,7 @@ platform::Services::Neighbour MemoryMachine::CreateNeighbour(const std::wstring&
   Neighbour neighbour;
   const std::wstring name = impl_->FreeNeighbourName(*f.parent, r.names.back());
   neighbour.path = target.substr(0, NameStart(target)) + name;
+  if (f.parent->creationDenied) throw Failure(kErrorAccessDenied, kOperation, neighbour.path);
   impl_->faults->Count(Operation::Open, kOperation, neighbour.path);
   Node& node = impl_->MakeNeighbour(*f.parent, name);
   neighbour.sink = std::make_unique<MemorySink>(node.data, impl_->openCount, impl_->faults, neighbour.path,
@@ -1083,6 +1103,24 @@ std::vector<std::wstring> MemoryMachine::FileNames(const std::wstring& pattern) 
 std::uint32_t MemoryMachine::ProcessId() { return impl_->process; }
 
 bool MemoryMachine::ProcessRunning(std::uint32_t process) { return impl_->running.count(process) != 0; }
+
+void MemoryMachine::CreateFolder(const std::wstring& path) {
+  static const wchar_t* const kOperation = L"create folder";
+  const Resolved r = impl_->Need(path, kOperation);
+  Impl::Found f = impl_->Find(r);
+  if (f.node != nullptr) {
+    if (!f.node->folder) throw Failure(183, kOperation, path);  // ERROR_ALREADY_EXISTS
+    return;
+  }
+  if (f.error != kErrorFileNotFound || r.names.empty()) throw Failure(f.error, kOperation, path);
+  if (f.parent->creationDenied) throw Failure(kErrorAccessDenied, kOperation, path);
+  impl_->faults->Count(Operation::Open, kOperation, path);
+  auto made = std::make_unique<Node>();
+  made->name = r.names.back();
+  made->folder = true;
+  made->attributes = kAttrDirectory;
+  f.parent->children[Folded(made->name)] = std::move(made);
+}
 
 void MemoryMachine::DeleteFile(const std::wstring& path) {
   static const wchar_t* const kOperation = L"delete";
@@ -1172,6 +1210,11 @@ std::wstring MemoryMachine::FromCodePage932(const std::string& bytes) {
 std::int32_t MemoryMachine::ShellOpen(const std::wstring& target) {
   impl_->shellOpened.push_back(target);
   return impl_->shellResult;
+}
+
+std::int32_t MemoryMachine::OpenWithTextEditor(const std::wstring& path) {
+  impl_->openedWithTextEditor.push_back(path);
+  return impl_->textEditorResult;
 }
 
 }  // namespace morven::test

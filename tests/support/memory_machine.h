@@ -61,6 +61,9 @@ class MemoryMachine : public platform::Services {
   // gives those bytes. A copy of such a file, or onto such a path, keeps only its tail too.
   void KeepOnlyTail(const std::wstring& path);
   void SetAttributes(const std::wstring& path, std::uint32_t attributes);
+  // Making a file or a folder in folder fails with access denied, as where the user may not
+  // write; what is there can still be written over.
+  void DenyCreationIn(const std::wstring& folder);
   void Remove(const std::wstring& path);
   // A drive such as L"d:". An unready drive fails CheckDrive, and every path on it fails.
   void AddDrive(const std::wstring& drive, bool ready = true, const std::wstring& label = L"");
@@ -104,8 +107,9 @@ class MemoryMachine : public platform::Services {
   // The receiver that the program set, to play a later start handing a drop to this process;
   // empty when none was set.
   const platform::Instance::DropReceiver& Receiver() const;
-  // Result that ShellOpen returns (default 42: success).
+  // Result that ShellOpen returns (default 42: success), and OpenWithTextEditor.
   void SetShellResult(std::int32_t result);
+  void SetTextEditorResult(std::int32_t result);
   // The sequence Random() returns, repeated; default a fixed sequence in [0, 1).
   void SetRandomSequence(std::vector<double> values);
 
@@ -123,6 +127,7 @@ class MemoryMachine : public platform::Services {
   int MostOpenFiles() const;  // the most that were open at once
   const std::vector<std::wstring>& StartedPrograms() const;
   const std::vector<std::wstring>& ShellOpened() const;
+  const std::vector<std::wstring>& OpenedWithTextEditor() const;
   int TerminateCalls() const;
   std::uint32_t ExitCode() const;  // of the last Terminate
   // Calls of DriveLabel and CheckDrive (FolderOfDrive's own check included): what reaches a
@@ -150,6 +155,7 @@ class MemoryMachine : public platform::Services {
   std::vector<std::wstring> FileNames(const std::wstring& pattern) override;
   std::uint32_t ProcessId() override;
   bool ProcessRunning(std::uint32_t process) override;
+  void CreateFolder(const std::wstring& path) override;
   void DeleteFile(const std::wstring& path) override;
   void StartProgram(const std::wstring& commandLine) override;
   [[noreturn]] void Terminate(std::uint32_t exitCode = 0) override;
@@ -161,6 +167,7 @@ class MemoryMachine : public platform::Services {
   std::string ToCodePage932(const std::wstring& text) override;
   std::wstring FromCodePage932(const std::string& bytes) override;
   std::int32_t ShellOpen(const std::wstring& target) override;
+  std::int32_t OpenWithTextEditor(const std::wstring& path) override;
 
  private:
   struct Impl;

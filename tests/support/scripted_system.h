@@ -49,6 +49,9 @@ class ScriptedSystem : public forms::WindowSystem {
   void BringToFront() override { ++broughtToFront_; }
   int BroughtToFront() const { return broughtToFront_; }
   void HoldSessionEnd(const std::wstring& reason) override { holds_.push_back(reason); }
+  // KeepInFront records how many messages had been shown by then.
+  void KeepInFront() override { keptInFront_.push_back(messages_.size()); }
+  const std::vector<std::size_t>& KeptInFront() const { return keptInFront_; }
   // Every reason given to HoldSessionEnd, in order (empty ones let the end go ahead again).
   const std::vector<std::wstring>& SessionEndHolds() const { return holds_; }
 
@@ -56,6 +59,7 @@ class ScriptedSystem : public forms::WindowSystem {
   std::vector<int> answers_;
   std::vector<ShownMessage> messages_;
   std::vector<std::pair<int, std::function<void()>>> scheduled_;
+  std::vector<std::size_t> keptInFront_;
   int yields_ = 0;
   int beeps_ = 0;
   int broughtToFront_ = 0;

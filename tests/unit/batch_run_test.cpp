@@ -467,6 +467,8 @@ TEST(Driver, OutputFolderAndExplorer) {
       EXPECT_EQ(b.machine.Contents(c.output), kCutDxf);
     }
     EXPECT_EQ(b.machine.StartedPrograms(), c.started);
+    // Asked for before any box: the report then comes up in front of the folder's window.
+    EXPECT_EQ(b.system.KeptInFront(), c.started.empty() ? std::vector<std::size_t>{} : std::vector<std::size_t>{0});
   }
 }
 
@@ -518,6 +520,7 @@ TEST(Driver, ExplorerNotStartedWhenEveryOverwriteWasDeclined) {
   b.system.Answer(forms::kIdOk);
   b.Drop(L"C:\\DATA\\A.DXF", [](Form1& f) { f.Chk1[2].SetValue(1); });
   EXPECT_TRUE(b.machine.StartedPrograms().empty());
+  EXPECT_TRUE(b.system.KeptInFront().empty());
   EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\A(修正).DXF"), "old");
 }
 

@@ -441,3 +441,52 @@ TEST_F(FormsTest, TheCloseBoxAsksTheFormWithTheUsersReason) {
 
 }  // namespace
 }  // namespace morven::forms
+
+namespace morven::forms {
+namespace {
+
+// Each UTF-16 unit one unit wide, so that the widths read as lengths.
+int Units(const std::wstring& text) { return static_cast<int>(text.size()); }
+
+TEST(ShortenPathToFit, KeepsTheRootAndTheLastNameAndGivesWayInTheMiddle) {
+  const std::wstring installed = L"C:\\users\\root\\AppData\\Local\\Programs\\MORVEN";  // 43 units
+  struct Case {
+    std::wstring path;
+    int width;
+    std::wstring shown;
+  };
+  const Case cases[] = {
+      {installed, 43, installed},
+      {installed, 42, L"C:\\users\\root\\AppData\\Local\\…\\MORVEN"},
+      {installed, 36, L"C:\\users\\root\\AppData\\Local\\…\\MORVEN"},
+      {installed, 35, L"C:\\users\\root\\AppData\\…\\MORVEN"},
+      {installed, 29, L"C:\\users\\root\\…\\MORVEN"},
+      {installed, 17, L"C:\\users\\…\\MORVEN"},
+      {installed, 16, L"C:\\…\\MORVEN"},
+      {installed, 11, L"C:\\…\\MORVEN"},
+      {installed, 10, L"C:\\…\\MORV…"},
+      {installed, 6, L"C:\\…\\…"},
+      {installed, 0, L"C:\\…\\…"},
+      {L"C:\\", 3, L"C:\\"},
+      {L"C:\\A\\B\\", 8, L"C:\\A\\B\\"},
+      {L"C:\\AAAA\\BBBB\\", 10, L"C:\\…\\BBBB"},
+      {L"C:\\ONE-LONG-NAME", 10, L"C:\\ONE-LO…"},
+      {L"\\\\server\\share\\data\\2025\\MORVEN", 25, L"\\\\server\\share\\…\\MORVEN"},
+      {L"\\\\server\\share\\data\\2025\\MORVEN", 29, L"\\\\server\\share\\data\\…\\MORVEN"},
+      // Never half of a surrogate pair (spelt out: wchar_t is 32 bits wide on Linux).
+      {L"C:\\a\\b\\\xD83D\xDE00\xD83D\xDE00x", 10, L"C:\\…\\\xD83D\xDE00\xD83D\xDE00x"},
+      {L"C:\\a\\b\\\xD83D\xDE00\xD83D\xDE00x", 9, L"C:\\…\\\xD83D\xDE00…"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << testing::PrintToString(c.path) << " in " << c.width);
+    const std::wstring shown = ShortenPathToFit(c.path, c.width, Units);
+    EXPECT_EQ(shown, c.shown);
+    // It fits, unless even the root and the ellipses don't.
+    if (c.width >= 6) {
+      EXPECT_LE(Units(shown), c.width);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace morven::forms

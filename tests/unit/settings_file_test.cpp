@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@ const std::wstring kIni = L"C:\\MORVEN\\MORVEN.INI";
 const std::string kDefaultSuffix = "\x28\x8F\x43\x90\xB3\x29";  // (修正) in code page 932
 
 using Controls = test::SettingsControls;
+using M = MemoryMachine&;
 
 const Controls kDesigned = {{1, 1, 0, 1, 0}, L"(修正)", L"C:\\MORVEN"};
 
@@ -96,7 +99,6 @@ TEST(ReadSettingsFile, OutcomeAndWhatWasApplied) {
     Controls controls;
     std::wstring folderText;  // for FolderUnusable
   };
-  using M = MemoryMachine&;
   const auto file = [](std::string bytes) { return [bytes](M m) { m.AddFile(kIni, bytes); }; };
   const auto firstRun = SettingsReadOutcome::FirstRun;
   const auto applied = SettingsReadOutcome::Applied;
@@ -213,6 +215,41 @@ TEST(ReadSettingsFile, OutcomeAndWhatWasApplied) {
   }
 }
 
+// However long a file would go on, it is read no further than 64 KiB, and past that it is no
+// settings file: a device reading as endless zeros, or a good record with endless junk behind it.
+TEST(ReadSettingsFile, ReadsNoFurtherThan64KiB) {
+  constexpr std::size_t kBound = 64 * 1024;
+  const std::string good = FirstItems(9) + "\r\n";
+  const auto padded = [&](std::size_t size) { return good + std::string(size - good.size(), 'x'); };
+  const auto endless = [&](M m, std::string head) {
+    m.AddGeneratedFile(kIni, std::uint64_t{1} << 62, [head](std::uint64_t offset, char* buffer, std::size_t count) {
+      for (std::size_t i = 0; i < count; ++i) buffer[i] = offset + i < head.size() ? head[offset + i] : '\0';
+    });
+  };
+  struct Case {
+    const char* what;
+    std::function<void(M)> setUp;
+    SettingsReadOutcome outcome;
+  };
+  const std::vector<Case> cases = {
+      {"a good file of exactly 64 KiB", [&](M m) { m.AddFile(kIni, padded(kBound)); }, SettingsReadOutcome::Applied},
+      {"a good file one byte longer", [&](M m) { m.AddFile(kIni, padded(kBound + 1)); }, SettingsReadOutcome::FirstRun},
+      {"endless zeros", [&](M m) { endless(m, ""); }, SettingsReadOutcome::FirstRun},
+      {"a good record, then endless zeros", [&](M m) { endless(m, good); }, SettingsReadOutcome::FirstRun},
+      {"4 GiB of zeros", [&](M m) { m.AddGeneratedFile(kIni, std::uint64_t{4} << 30, [](std::uint64_t, char* b, std::size_t n) { std::fill_n(b, n, '\0'); }); },
+       SettingsReadOutcome::FirstRun},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    c.setUp(m.machine);
+    EXPECT_EQ(m.ReadFile().outcome, c.outcome);
+    // Nothing of a file that is refused reaches the controls.
+    if (c.outcome == SettingsReadOutcome::FirstRun) ExpectControls(kDesigned, test::ReadControls(m.form));
+    EXPECT_EQ(m.machine.OpenFiles(), 0);
+  }
+}
+
 TEST(ReadSettingsFile, ValuesGoThroughTheControlsSetters) {
   Machine m;
   m.machine.AddFile(kIni, Record("0,1,0,1,0", kDefaultSuffix, "C:\\OUT"));
@@ -307,9 +344,8 @@ TEST(WriteSettingsFile, AFailedSaveLeavesTheOldFileWholeAndSaysWhere) {
   const std::vector<Case> cases = {
       {"read-only settings file", [](MemoryMachine& m) { m.SetAttributes(kIni, core::kAttrReadOnly); }, kIni},
       {"locked settings file", [](MemoryMachine& m) { m.Lock(kIni); }, kIni},
-      // The file that failed is the new file beside the settings file.
-      {"disk full halfway", [](MemoryMachine& m) { m.FailWritesAfter(L"", 20); },
-       L"C:\\MORVEN\\~morven" + std::to_wstring(MemoryMachine().ProcessId()) + L"-0.MORVEN.INI.tmp"},
+      // The new file beside it failed, but the user knows MORVEN.INI alone.
+      {"disk full halfway", [](MemoryMachine& m) { m.FailWritesAfter(L"", 20); }, kIni},
       {"program folder gone", [](MemoryMachine& m) { m.SetProgramFolder(L"C:\\GONE"); },
        L"C:\\GONE\\MORVEN.INI"},
       {"program drive not ready",
@@ -338,6 +374,156 @@ TEST(WriteSettingsFile, AFailedSaveLeavesTheOldFileWholeAndSaysWhere) {
     EXPECT_EQ(m.machine.Contents(kIni), old);
     EXPECT_EQ(m.machine.List(), before) << "a half-written file was left behind";
     EXPECT_EQ(m.machine.OpenFiles(), 0);
+  }
+}
+
+// ---- where the settings are kept ----
+
+const std::wstring kAppData = L"C:\\Users\\u\\AppData\\Roaming";
+const std::wstring kUserIni = kAppData + L"\\MORVEN\\MORVEN.INI";
+
+// One start after another on one machine whose program folder the user may not write: each reads
+// what the last one saved, and saves as the user leaves the window with OK.
+struct Starts {
+  MemoryMachine machine;
+  std::vector<std::wstring> messages;
+
+  Starts() {
+    machine.AddFolder(L"C:\\OUT");
+    machine.AddFolder(L"C:\\OTHER");
+    machine.AddFolder(kAppData);
+    machine.SetEnvironment(L"APPDATA", kAppData + L"\\");
+  }
+  // Reads, then saves with the folder list on folder; the outcome of the read.
+  SettingsReadOutcome Start(const std::wstring& folder, bool* saved = nullptr) {
+    ScriptedSystem system;
+    system.answerer = [](const test::ShownMessage&) { return forms::kIdOk; };
+    Form1 form(system, machine);
+    form.Touch();
+    const SettingsReadOutcome outcome = ReadSettingsFile(form).outcome;
+    form.Dir1.SetPath(folder);
+    const bool done = WriteSettingsFile(form);
+    if (saved != nullptr) *saved = done;
+    for (const auto& shown : system.Messages()) messages.push_back(shown.text);
+    return outcome;
+  }
+};
+
+TEST(SettingsHome, ACopyThatCantWriteBesideItselfKeepsItsSettingsInTheUsersFolder) {
+  Starts s;
+  s.machine.DenyCreationIn(L"C:\\MORVEN");
+  bool saved = false;
+  EXPECT_EQ(s.Start(L"C:\\OUT", &saved), SettingsReadOutcome::FirstRun);
+  EXPECT_TRUE(saved);
+  EXPECT_FALSE(s.machine.Exists(kIni));
+  EXPECT_EQ(s.machine.Contents(kUserIni), Record("1,1,0,1,0", kDefaultSuffix, "C:\\OUT"));
+  // The next start applies it, and saves there again.
+  EXPECT_EQ(s.Start(L"C:\\OTHER"), SettingsReadOutcome::Applied);
+  EXPECT_EQ(s.machine.Contents(kUserIni), Record("1,1,0,1,0", kDefaultSuffix, "C:\\OTHER"));
+  EXPECT_EQ(s.Start(L"C:\\OTHER"), SettingsReadOutcome::Applied);
+  EXPECT_TRUE(s.messages.empty());
+  // Only the settings file and its folder were made.
+  std::vector<std::wstring> made = s.machine.List();
+  EXPECT_EQ(std::count_if(made.begin(), made.end(), [](const std::wstring& p) { return p.find(L"~morven") != std::wstring::npos; }), 0);
+}
+
+TEST(SettingsHome, WhereEachStartReadsAndSaves) {
+  const std::string beside = Record("0,0,1,0,1", "_b", "C:\\OUT");
+  const std::string user = Record("0,0,1,0,1", "_u", "C:\\OUT");
+  struct Case {
+    const char* what;
+    std::function<void(MemoryMachine&)> setUp;
+    SettingsReadOutcome outcome;
+    std::wstring suffix;  // as read
+    std::optional<std::string> besideAfter, userAfter;
+    std::wstring message;  // of the save, empty when it succeeded
+  };
+  const auto saved = [](const std::string& suffix) { return Record("0,0,1,0,1", suffix, "C:\\OTHER"); };
+  const std::wstring bothFailed = L"設定ファイルの作成に失敗しました。\r\n" + kIni + L"\r\n" + kUserIni +
+                                  L"\r\n\r\nフォルダに書き込めません。";
+  // The program folder refuses, and APPDATA is appData.
+  const auto deniedWith = [](std::wstring appData) {
+    return [appData](M m) {
+      m.SetEnvironment(L"APPDATA", appData);
+      m.DenyCreationIn(L"C:\\MORVEN");
+    };
+  };
+  const std::wstring besideDenied = L"設定ファイルの作成に失敗しました。\r\n" + kIni + L"\r\n\r\nフォルダに書き込めません。";
+  const std::vector<Case> cases = {
+      {"a portable copy: beside the program first",
+       [&](M m) {
+         m.AddFile(kIni, beside);
+         m.AddFile(kUserIni, user);
+       },
+       SettingsReadOutcome::Applied, L"_b", saved("_b"), user, L""},
+      {"beside the program, its folder writable: the user's folder is never made", [&](M) {},
+       SettingsReadOutcome::FirstRun, L"(修正)", Record("1,1,0,1,0", kDefaultSuffix, "C:\\OTHER"), std::nullopt, L""},
+      {"only in the user's folder", [&](M m) { m.AddFile(kUserIni, user); }, SettingsReadOutcome::Applied, L"_u",
+       std::nullopt, saved("_u"), L""},
+      {"a broken file beside the program in a folder the user can't write: the user's one is read",
+       [&](M m) {
+         m.AddFile(kIni, "[MORVEN]\r\n2,0");
+         m.DenyCreationIn(L"C:\\MORVEN");
+         m.AddFile(kUserIni, user);
+       },
+       SettingsReadOutcome::Applied, L"_u", "[MORVEN]\r\n2,0", saved("_u"), L""},
+      {"an unusable folder beside the program, read-only: saved in the user's folder",
+       [&](M m) {
+         m.AddFile(kIni, Record("0,0,1,0,1", "_b", "C:\\GONE"), core::kAttrReadOnly);
+       },
+       SettingsReadOutcome::FolderUnusable, L"_b", Record("0,0,1,0,1", "_b", "C:\\GONE"), saved("_b"), L""},
+      {"a good file beside the program, read-only: a copy in the user's folder would hide behind it",
+       [&](M m) { m.AddFile(kIni, beside, core::kAttrReadOnly); }, SettingsReadOutcome::Applied, L"_b", beside,
+       std::nullopt, L"設定ファイルの作成に失敗しました。\r\n" + kIni},
+      {"folders named MORVEN.INI in both places",
+       [&](M m) {
+         m.AddFolder(kIni);
+         m.AddFolder(kUserIni);
+       },
+       SettingsReadOutcome::FirstRun, L"(修正)", std::nullopt, std::nullopt,
+       L"設定ファイルの作成に失敗しました。\r\n" + kIni + L"\r\n" + kUserIni},
+      {"neither folder can be written",
+       [&](M m) {
+         m.DenyCreationIn(L"C:\\MORVEN");
+         m.DenyCreationIn(kAppData);
+       },
+       SettingsReadOutcome::FirstRun, L"(修正)", std::nullopt, std::nullopt, bothFailed},
+      {"a full disk beside the program is no reason to move", [&](M m) { m.FailWritesAfter(L"", 10); },
+       SettingsReadOutcome::FirstRun, L"(修正)", std::nullopt, std::nullopt,
+       L"設定ファイルの作成に失敗しました。\r\n" + kIni},
+      {"no APPDATA: beside the program alone", deniedWith(L""), SettingsReadOutcome::FirstRun, L"(修正)",
+       std::nullopt, std::nullopt, besideDenied},
+      {"a relative APPDATA is none", deniedWith(L"Roaming"), SettingsReadOutcome::FirstRun, L"(修正)", std::nullopt,
+       std::nullopt, besideDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Starts s;
+    c.setUp(s.machine);
+    ScriptedSystem system;
+    system.answerer = [](const test::ShownMessage&) { return forms::kIdOk; };
+    Form1 form(system, s.machine);
+    form.Touch();
+    EXPECT_EQ(ReadSettingsFile(form).outcome, c.outcome);
+    EXPECT_EQ(form.T2.Text(), c.suffix);
+    form.Dir1.SetPath(L"C:\\OTHER");
+    EXPECT_EQ(WriteSettingsFile(form), c.message.empty());
+    if (c.message.empty()) {
+      EXPECT_TRUE(system.Messages().empty());
+    } else {
+      ASSERT_EQ(system.Messages().size(), 1u);
+      EXPECT_EQ(system.Messages()[0].text, c.message);
+    }
+    const auto isFile = [&](const std::wstring& path) { return s.machine.Exists(path) && !s.machine.IsFolder(path); };
+    EXPECT_EQ(isFile(kIni), c.besideAfter.has_value());
+    if (c.besideAfter) {
+      EXPECT_EQ(s.machine.Contents(kIni), *c.besideAfter);
+    }
+    EXPECT_EQ(isFile(kUserIni), c.userAfter.has_value());
+    if (c.userAfter) {
+      EXPECT_EQ(s.machine.Contents(kUserIni), *c.userAfter);
+    }
+    EXPECT_EQ(s.machine.OpenFiles(), 0);
   }
 }
 

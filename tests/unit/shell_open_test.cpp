@@ -102,6 +102,54 @@ TEST(ManualButton, OpensTheManualInTheProgramFolder) {
   }
 }
 
+// The manual opens with the text editor when nothing is associated with .txt, and the box says
+// that it is missing only when it is.
+TEST(OpenDocument, TheTextEditorWhereNothingIsAssociatedAndMissingOnlyWhenMissing) {
+  const std::wstring manual = L"C:\\MORVEN\\MORVEN.TXT";
+  enum class File { Present, Missing, Folder };
+  struct Case {
+    const char* what;
+    File file;
+    std::int32_t shell, editor;
+    bool editorAsked;
+    std::wstring message;  // empty: none
+  };
+  const Case cases[] = {
+      {"opened by its program", File::Present, 42, 2, false, L""},
+      {"nothing associated: the text editor", File::Present, 31, 42, true, L""},
+      {"nothing associated, no text editor either", File::Present, 31, 2, true, kFailed},
+      {"missing", File::Missing, 2, 42, false, kFailed + kManualMissing},
+      {"missing, and nothing associated", File::Missing, 31, 42, false, kFailed + kManualMissing},
+      {"a folder of that name", File::Folder, 31, 42, false, kFailed + kManualMissing},
+      {"present, but the shell refused it", File::Present, 5, 42, false, kFailed},
+      {"present, the shell answered 32", File::Present, 32, 42, false, kFailed},
+      {"present, the shell answered 33", File::Present, 33, 2, false, L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryMachine machine;
+    ScriptedSystem system;
+    system.answerer = [](const test::ShownMessage&) { return forms::kIdOk; };
+    if (c.file == File::Present) machine.AddFile(manual, "manual");
+    if (c.file == File::Folder) machine.AddFolder(manual);
+    machine.SetShellResult(c.shell);
+    machine.SetTextEditorResult(c.editor);
+
+    OpenDocument(machine, system, manual, kManualMissing);
+
+    EXPECT_EQ(machine.ShellOpened(), std::vector<std::wstring>{manual});
+    EXPECT_EQ(machine.OpenedWithTextEditor(), c.editorAsked ? std::vector<std::wstring>{manual} : std::vector<std::wstring>{});
+    if (c.message.empty()) {
+      EXPECT_TRUE(system.Messages().empty());
+    } else {
+      ASSERT_EQ(system.Messages().size(), 1u);
+      EXPECT_EQ(system.Messages()[0].text, c.message);
+      EXPECT_EQ(system.Messages()[0].style, forms::kMbIconHand);
+      EXPECT_EQ(system.Messages()[0].title, L"MORVEN");
+    }
+  }
+}
+
 // A missing manual: the two-line message each time, and the window carries on.
 TEST(ManualButton, AMissingManualIsReportedOnTwoLinesEveryTime) {
   MemoryMachine machine;

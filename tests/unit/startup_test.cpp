@@ -172,8 +172,9 @@ TEST(StartUp, HostileSettingsFileIsABrokenOne) {
       {"a suffix with a NUL inside", record(std::string("(\0)", 3), "D:\\OUT"), L"(修正)", L"D:\\OUT"},
       {"a suffix naming a stream", record(":stream", "D:\\OUT"), L"(修正)", L"D:\\OUT"},
       {"a suffix of 252 characters", record(std::string(252, 'x'), "D:\\OUT"), L"(修正)", L"D:\\OUT"},
-      {"a suffix of 100 MB", record(huge, "D:\\OUT"), L"(修正)", L"D:\\OUT"},
-      {"a folder over the path limit", record("_x", "C:\\" + std::string(1000000, 'd')), L"_x", start},
+      // Past 64 KiB a file is no settings file at all: nothing of it is applied.
+      {"a suffix of 100 MB", record(huge, "D:\\OUT"), L"(修正)", start},
+      {"a folder over the path limit", record("_x", "C:\\" + std::string(1000000, 'd')), L"(修正)", start},
       {"a folder with ..", record("_x", "D:\\OUT\\..\\..\\OUT"), L"_x", start},
       {"a folder naming a stream", record("_x", "D:\\OUT:stream"), L"_x", start},
       {"a folder with a control character", record("_x", "D:\\OUT\x01"), L"_x", start},
