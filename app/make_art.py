@@ -245,9 +245,11 @@ def write_cursor():
     write_resource_file(os.path.join(HERE, "pointing_hand.cur"), 2, [(size, data, 2, HOT_SPOT[0], HOT_SPOT[1])])
 
 
-# The side picture's place on the page: 109 x 193 dialog units, in pixels at 96 dots per inch with
-# the Japanese pages' font (ＭＳ Ｐゴシック, 9 points), as Windows lays it out.
-WIZARD_SIZE_96 = (164, 314)
+# The side picture's place on the page, 109 x 193 dialog units, in pixels at each scaling with the
+# Japanese pages' font (ＭＳ Ｐゴシック, 9 points; dialog base units 7 x 13, 11 x 20, 14 x 26), as
+# measured on the installer's pages: the font's widths do not grow in step with the scaling. A
+# place a few pixels off gets the picture fitted to it.
+WIZARD_SIZES = {96: (191, 314), 144: (300, 483), 192: (382, 627)}
 
 
 def wizard_pixels(width, height):
@@ -292,8 +294,7 @@ def write_bitmap(path, rows):
 
 
 def write_wizard(folder):
-    for dpi in (96, 144, 192):
-        width, height = (round(n * dpi / 96) for n in WIZARD_SIZE_96)
+    for dpi, (width, height) in WIZARD_SIZES.items():
         write_bitmap(os.path.join(folder, f"wizard-{dpi}.bmp"), wizard_pixels(width, height))
 
 

@@ -67,10 +67,12 @@ Var UpgradeText
 !define MUI_PAGE_CUSTOMFUNCTION_PRE PickSidePicture
 !insertmacro MUI_PAGE_FINISH
 !define MUI_UNCONFIRMPAGE_TEXT_TOP "MORVEN を次のフォルダからアンインストールします。「アンインストール」をクリックすると始まります。"
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW un.WidenUninstallButton
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Japanese"
-; The language file's button is half-width beside the full-width キャンセル.
+; The language file's button is half-width beside the full-width キャンセル; full-width, the
+; text needs a wider button (see un.WidenUninstallButton).
 UninstallButtonText "アンインストール(&U)"
 
 VIAddVersionKey /LANG=${LANG_JAPANESE} "ProductName" "MORVEN"
@@ -230,6 +232,22 @@ Function un.DeleteSettingsLeftovers
   Pop $R2
   Pop $R1
   Pop $R0
+FunctionEnd
+
+; The uninstall button, half as wide again, to the left: its right edge stays beside キャンセル.
+Function un.WidenUninstallButton
+  GetDlgItem $0 $HWNDPARENT 1
+  System::Call '*(i 0, i 0, i 0, i 0) p .r1'
+  System::Call 'user32::GetWindowRect(p r0, p r1)'
+  System::Call 'user32::MapWindowPoints(p 0, p $HWNDPARENT, p r1, i 2)'
+  System::Call '*$1(i .r2, i .r3, i .r4, i .r5)'
+  System::Free $1
+  IntOp $6 $4 - $2
+  IntOp $7 $6 / 2
+  IntOp $2 $2 - $7
+  IntOp $6 $6 + $7
+  IntOp $5 $5 - $3
+  System::Call 'user32::SetWindowPos(p r0, p 0, i r2, i r3, i r6, i r5, i 0x14)'  ; SWP_NOZORDER, SWP_NOACTIVATE
 FunctionEnd
 
 ; The text after the decimal number it begins with (no leading zero, as MORVEN writes it), or
