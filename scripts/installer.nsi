@@ -68,6 +68,7 @@ Var UpgradeText
 !insertmacro MUI_PAGE_FINISH
 !define MUI_UNCONFIRMPAGE_TEXT_TOP "MORVEN を次のフォルダからアンインストールします。「アンインストール」をクリックすると始まります。"
 !define MUI_PAGE_CUSTOMFUNCTION_SHOW un.WidenUninstallButton
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE un.RestoreUninstallButton
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Japanese"
@@ -235,6 +236,11 @@ Function un.DeleteSettingsLeftovers
 FunctionEnd
 
 ; The uninstall button, half as wide again, to the left: its right edge stays beside キャンセル.
+; The next page's button (閉じる) is the same window, given its own place back.
+Var ButtonLeft
+Var ButtonTop
+Var ButtonWidth
+Var ButtonHeight
 Function un.WidenUninstallButton
   GetDlgItem $0 $HWNDPARENT 1
   System::Call '*(i 0, i 0, i 0, i 0) p .r1'
@@ -242,12 +248,18 @@ Function un.WidenUninstallButton
   System::Call 'user32::MapWindowPoints(p 0, p $HWNDPARENT, p r1, i 2)'
   System::Call '*$1(i .r2, i .r3, i .r4, i .r5)'
   System::Free $1
-  IntOp $6 $4 - $2
-  IntOp $7 $6 / 2
-  IntOp $2 $2 - $7
-  IntOp $6 $6 + $7
-  IntOp $5 $5 - $3
-  System::Call 'user32::SetWindowPos(p r0, p 0, i r2, i r3, i r6, i r5, i 0x14)'  ; SWP_NOZORDER, SWP_NOACTIVATE
+  StrCpy $ButtonLeft $2
+  StrCpy $ButtonTop $3
+  IntOp $ButtonWidth $4 - $2
+  IntOp $ButtonHeight $5 - $3
+  IntOp $7 $ButtonWidth / 2
+  IntOp $2 $ButtonLeft - $7
+  IntOp $6 $ButtonWidth + $7
+  System::Call 'user32::SetWindowPos(p r0, p 0, i r2, i $ButtonTop, i r6, i $ButtonHeight, i 0x14)'  ; SWP_NOZORDER, SWP_NOACTIVATE
+FunctionEnd
+Function un.RestoreUninstallButton
+  GetDlgItem $0 $HWNDPARENT 1
+  System::Call 'user32::SetWindowPos(p r0, p 0, i $ButtonLeft, i $ButtonTop, i $ButtonWidth, i $ButtonHeight, i 0x14)'
 FunctionEnd
 
 ; The text after the decimal number it begins with (no leading zero, as MORVEN writes it), or
