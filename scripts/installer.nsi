@@ -20,8 +20,11 @@ SetDateSave on
 ; The right-click verb on .dxf files, for this user only, whatever program opens them.
 !define DXF_SHELL_KEY "Software\Classes\SystemFileAssociations\.dxf\shell"
 !define VERB_KEY "${DXF_SHELL_KEY}\MORVEN"
-; A file whose attributes bear this is one MORVEN made (FILE_ATTRIBUTE_TEMPORARY).
-!define OWN_FILE_MARK 0x100
+; A file whose attributes bear this is one MORVEN made (FILE_ATTRIBUTE_TEMPORARY). Wine keeps no
+; such attribute: its test gives a mark that every file there bears, to try the name rule.
+!ifndef OWN_FILE_MARK
+  !define OWN_FILE_MARK 0x100
+!endif
 ; Held by a running MORVEN: its single-instance claim.
 !define INSTANCE_MUTEX "Local\MORVEN.SingleInstance"
 ; How long a silent install or uninstall waits for a running MORVEN to end.
@@ -203,7 +206,12 @@ Function un.DeleteSettingsLeftovers
   Push $R4
   FindFirst $R1 $R2 "$R0\~morven*.MORVEN.INI.tmp"
   ${DoWhile} $R2 != ""
-    StrCpy $R3 $R2 "" 7  ; after "~morven"
+    ; The prefix as MORVEN writes it: a "~Morven…" is the user's.
+    StrCpy $R4 $R2 7
+    StrCpy $R3 $R2 "" 7
+    ${IfNot} $R4 S== "~morven"
+      StrCpy $R3 "?"
+    ${EndIf}
     Push $R3
     Call un.SkipNumber
     Pop $R3
@@ -214,7 +222,7 @@ Function un.DeleteSettingsLeftovers
       Call un.SkipNumber
       Pop $R3
       ${If} $R3 S== ".MORVEN.INI.tmp"
-        System::Call 'kernel32::GetFileAttributesW(w "$R0\$R2") i .r4'
+        System::Call 'kernel32::GetFileAttributesW(w "$R0\$R2") i .R4'
         ${If} $R4 <> -1
           IntOp $R3 $R4 & ${OWN_FILE_MARK}
           IntOp $R4 $R4 & 0x10  ; FILE_ATTRIBUTE_DIRECTORY
@@ -262,20 +270,24 @@ Function un.RestoreUninstallButton
   System::Call 'user32::SetWindowPos(p r0, p 0, i $ButtonLeft, i $ButtonTop, i $ButtonWidth, i $ButtonHeight, i 0x14)'
 FunctionEnd
 
-; The text after the decimal number it begins with (no leading zero, as MORVEN writes it), or
-; "?" when it begins with none.
+; The text after the decimal number it begins with, or "?" when it begins with none or with one
+; MORVEN never writes (a leading zero, more than the ten digits of a process id).
 Function un.SkipNumber
   Exch $R0
   Push $R1
+  Push $R2
   System::Call 'shlwapi::StrSpnW(w R0, w "0123456789") i .R1'
   StrCpy $R2 $R0 1
   ${If} $R1 = 0
-  ${OrIf} $R2 == "0"
+  ${OrIf} $R1 > 10
+    StrCpy $R0 "?"
+  ${ElseIf} $R2 == "0"
   ${AndIf} $R1 > 1
     StrCpy $R0 "?"
   ${Else}
     StrCpy $R0 $R0 "" $R1
   ${EndIf}
+  Pop $R2
   Pop $R1
   Exch $R0
 FunctionEnd

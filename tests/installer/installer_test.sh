@@ -212,7 +212,8 @@ fi
 # One run: the same name from three folders to one output folder, with the overwrite question on.
 # Joined, the first file is converted and the other two are refused as already output, without a
 # box; three runs of their own would each find the output there and wait on the question for
-# ever. The first file is large, so that the other two start while it converts.
+# ever. The first file is large (1 GB), so that the other two start well before its run ends (a
+# start that comes after the end converts alone).
 if [ -n "$verb_exe" ]; then
   out="$users/Documents/out"
   rm -rf "$out" "$users/Documents"/[ABC]
@@ -222,7 +223,7 @@ import sys
 head = open(sys.argv[1], "rb").read().rsplit(b"  0\r\nEOF\r\n", 1)[0]
 with open(sys.argv[2], "wb") as f:
     f.write(head)
-    for _ in range(400):
+    for _ in range(1000):
         f.write(b"  0\r\nPOINT\r\n  8\r\n0\r\n 10\r\n1.0\r\n" * 37449)
     f.write(b"  0\r\nEOF\r\n")
 PY
@@ -355,6 +356,29 @@ printf 'my notes\r\n' >"$roaming_morven/~morven-notes.tmp"
 check "the signed uninstaller uninstalls" uninstall_silently
 check "a user's file in AppData\\Roaming\\MORVEN stays, MORVEN.INI goes" \
   test "$(ls "$roaming_morven" 2>/dev/null)" = "~morven-notes.tmp"
+
+say "the uninstaller's rule for MORVEN's own files"
+# Built so that the mark is the archive attribute, which Wine gives every file: only the name
+# rule decides here. The neighbour a killed settings save left goes; names of other shapes stay.
+(cd "$copy" && MORVEN_OWN_FILE_MARK=0x20 bash scripts/release.sh 2>"$work/release-marked.log") ||
+  { cat "$work/release-marked.log" >&2; fail "release.sh with the archive attribute as the mark"; }
+rm -rf "$programs" "$roaming_morven"
+check "the installer for the name rule installs" run "$copy/dist/MORVEN-$version-setup.exe" /S
+own="~morven4242-0.MORVEN.INI.tmp ~morven7-12.MORVEN.INI.tmp"
+others="~Morven4242-0.MORVEN.INI.tmp ~morven-.MORVEN.INI.tmp ~morven04-1.MORVEN.INI.tmp ~morven1-2.morven.ini.tmp
+        ~morven1-x2.MORVEN.INI.tmp ~morven12345678901-1.MORVEN.INI.tmp ~morven1-2.MORVEN.INI.tmp.txt"
+mkdir -p "$roaming_morven"
+for name in $own $others; do
+  printf '[MORVEN]\r\n' >"$programs/$name"
+  printf '[MORVEN]\r\n' >"$roaming_morven/$name"
+done
+check "the uninstaller for the name rule uninstalls" uninstall_silently
+kept=$(for name in $others; do echo "$name"; done | LC_ALL=C sort | tr '\n' ' ')
+check "in the program folder only MORVEN's own go ($(ls "$programs" | LC_ALL=C sort | tr '\n' ' '))" \
+  test "$(ls "$programs" | LC_ALL=C sort | tr '\n' ' ')" = "$kept"
+check "in AppData\\Roaming\\MORVEN only MORVEN's own go" \
+  test "$(ls "$roaming_morven" | LC_ALL=C sort | tr '\n' ' ')" = "$kept"
+rm -rf "$programs" "$roaming_morven"
 wineserver -k
 
 say "silent install (32-bit Windows)"
