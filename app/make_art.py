@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Draws the program's icon (morven.ico) and its pointing-hand pointer (pointing_hand.cur).
+"""Draws the program's icon (morven.ico) and its pointing-hand pointer (pointing_hand.cur), and
+the installer's side picture.
 
 The pictures are described here as shapes and pixel sets and written straight into the Windows
-icon and cursor formats, so that they can be redrawn without an image editor:
+icon, cursor and bitmap formats, so that they can be redrawn without an image editor:
 
-    python3 app/make_art.py        (writes both files next to this script)
+    python3 app/make_art.py               (writes the icon and the pointer next to this script)
+    python3 app/make_art.py --wizard DIR  (writes wizard-96.bmp, wizard-144.bmp, wizard-192.bmp)
 
 The icon: an isometric cube, the modeller's solid, with a green check mark, for a file that was
 put right, at every size Windows asks for: 16 and 32 pixels in the 16 standard colours (the About
@@ -13,11 +15,15 @@ each drawn at its own size, because Windows enlarges the nearest smaller image w
 missing (at 150 % the title bar wants 24 pixels, at 125 % 20); 256 pixels as PNG, as Explorer's
 large views expect it.
 The pointer: 32 x 32 monochrome, a hand pointing up, hot spot at the fingertip (column 13, row 9).
+The side picture of the installer's welcome and finish pages: the icon's cube large on a blue
+gradient, drawn at each scaling the installer picks from (96, 144 and 192 dots per inch) at the
+size its place has there, so that the page shows it pixel for pixel. release.sh draws them.
 """
 
 import math
 import os
 import struct
+import sys
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -239,6 +245,62 @@ def write_cursor():
     write_resource_file(os.path.join(HERE, "pointing_hand.cur"), 2, [(size, data, 2, HOT_SPOT[0], HOT_SPOT[1])])
 
 
+# The side picture's place on the page, 109 x 193 dialog units, in pixels at each scaling with the
+# Japanese pages' font (ＭＳ Ｐゴシック, 9 points; dialog base units 7 x 13, 11 x 20, 14 x 26), as
+# measured on the installer's pages: the font's widths do not grow in step with the scaling. A
+# place a few pixels off gets the picture fitted to it.
+WIZARD_SIZES = {96: (191, 314), 144: (300, 483), 192: (382, 627)}
+
+
+def wizard_pixels(width, height):
+    """Rows of (r, g, b): a gradient from navy at the top to teal at the bottom, the cube over it
+    in the upper third, antialiased against the gradient."""
+    top, bottom = (0, 0, 96), (0, 112, 128)
+    side = width * 0.72
+    left, upper = (width - side) / 2, height * 0.16
+    samples = 3
+    rows = []
+    for py in range(height):
+        t = py / max(1, height - 1)
+        back = tuple(round(a + (b - a) * t) for a, b in zip(top, bottom))
+        row = []
+        for px in range(width):
+            if not (left - 1 <= px <= left + side + 1 and upper - 1 <= py <= upper + side + 1):
+                row.append(back)
+                continue
+            r = g = b = 0
+            for sy in range(samples):
+                for sx in range(samples):
+                    x = (px + (sx + 0.5) / samples - left) / side * 32
+                    y = (py + (sy + 0.5) / samples - upper) / side * 32
+                    c = colour_at(x, y) if 0 <= x < 32 and 0 <= y < 32 else None
+                    cr, cg, cb = PALETTE[c] if c is not None else back
+                    r, g, b = r + cr, g + cg, b + cb
+            n = samples * samples
+            row.append((r // n, g // n, b // n))
+        rows.append(row)
+    return rows
+
+
+def write_bitmap(path, rows):
+    """A 24-bit BMP, bottom-up."""
+    height, width = len(rows), len(rows[0])
+    stride = (width * 3 + 3) // 4 * 4
+    pixels = b"".join(padded(b"".join(struct.pack("BBB", b, g, r) for r, g, b in row)) for row in reversed(rows))
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, stride * height, 3780, 3780, 0, 0)
+    header = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(pixels), 0, 0, 14 + len(info))
+    with open(path, "wb") as f:
+        f.write(header + info + pixels)
+
+
+def write_wizard(folder):
+    for dpi, (width, height) in WIZARD_SIZES.items():
+        write_bitmap(os.path.join(folder, f"wizard-{dpi}.bmp"), wizard_pixels(width, height))
+
+
 if __name__ == "__main__":
-    write_icon()
-    write_cursor()
+    if len(sys.argv) == 3 and sys.argv[1] == "--wizard":
+        write_wizard(sys.argv[2])
+    else:
+        write_icon()
+        write_cursor()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes a release of the commit checked out: both Windows programs built in release mode in fresh
 # build folders, then in dist/ a zip per architecture (a folder MORVEN/ with morven.exe and
-# MORVEN.TXT), one installer carrying both programs, and SHA256SUMS over the three. The same
+# MORVEN.TXT), one installer carrying both programs, SHA256SUMS over the three, and the package
+# managers' manifests (winget/, scoop/) naming them at the download address below. The same
 # commit gives the same bytes, wherever and whenever it is built: times come from the commit.
 # Signs the programs, the uninstaller and the installer when MORVEN_SIGN_PFX names a PKCS#12
 # file; its password is taken from MORVEN_SIGN_PASSWORD or from the file named by
@@ -11,6 +12,9 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
 say() { printf 'release.sh: %s\n' "$*" >&2; }
+# Where the release's files can be downloaded, each as <address>/<version>/<file>: the manifests
+# name them so. The project has no site yet: a domain reserved for examples.
+download_base="${MORVEN_DOWNLOAD_BASE:-https://morven.example/download}"
 
 bash scripts/setup-debian.sh
 
@@ -65,15 +69,27 @@ for arch in win64 win32; do
 done
 
 say "making the installer"
-kib() { echo $(( ($(stat -c %s "$1") + $(stat -c %s "$2") + 2047) / 1024 )); }
+mkdir -p "$work/art"
+python3 app/make_art.py --wizard "$work/art"
+# The installer keeps the times of the files it carries.
+touch -d "@$SOURCE_DATE_EPOCH" "$work"/art/*
 nsis_defines=(-DVERSION="$version" -DWIN64DIR="$work/stage/win64/MORVEN" -DWIN32DIR="$work/stage/win32/MORVEN"
-              -DWIN64KB="$(kib "$work"/stage/win64/MORVEN/{morven.exe,MORVEN.TXT})"
-              -DWIN32KB="$(kib "$work"/stage/win32/MORVEN/{morven.exe,MORVEN.TXT})"
-              -DOUTFILE="$here/dist/MORVEN-$version-setup.exe" -DAPPDIR="$here/app")
+              -DAPPDIR="$here/app" -DARTDIR="$work/art")
 [ -z "$signing" ] || nsis_defines+=(-DSIGN_SCRIPT="$here/scripts/sign.sh")
-makensis -V2 -INPUTCHARSET UTF8 "${nsis_defines[@]}" scripts/installer.nsi >"$work/nsis.log" 2>&1 ||
-  { cat "$work/nsis.log" >&2; exit 1; }
+# For the installer test alone: the attribute that marks MORVEN's own files (see installer.nsi).
+[ -z "${MORVEN_OWN_FILE_MARK:-}" ] || nsis_defines+=(-DOWN_FILE_MARK="$MORVEN_OWN_FILE_MARK")
+nsis() { makensis -V2 -INPUTCHARSET UTF8 "${nsis_defines[@]}" "$@" scripts/installer.nsi >"$work/nsis.log" 2>&1 ||
+           { cat "$work/nsis.log" >&2; exit 1; }; }
+# The components page and the uninstall entry say what the program takes on the disk, its
+# uninstaller included: a first pass makes the uninstaller, to measure it.
+nsis -DWIN64KB=0 -DWIN32KB=0 -DOUTFILE="$work/probe-setup.exe" -DUNINSTALLER_COPY="$work/uninstall.exe"
+kib() { echo $(( ($(cat "$@" | wc -c) + 1023) / 1024 )); }
+nsis -DWIN64KB="$(kib "$work"/stage/win64/MORVEN/{morven.exe,MORVEN.TXT} "$work/uninstall.exe")" \
+     -DWIN32KB="$(kib "$work"/stage/win32/MORVEN/{morven.exe,MORVEN.TXT} "$work/uninstall.exe")" \
+     -DOUTFILE="$here/dist/MORVEN-$version-setup.exe"
 
 (cd dist && sha256sum "MORVEN-$version-win64.zip" "MORVEN-$version-win32.zip" "MORVEN-$version-setup.exe" >SHA256SUMS)
+say "writing the manifests"
+python3 scripts/release-manifests.py dist "$version" "$download_base" "$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y-%m-%d)"
 say "dist/ holds MORVEN $version:"
 sed 's/^/  /' dist/SHA256SUMS >&2

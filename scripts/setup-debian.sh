@@ -7,7 +7,7 @@ packages=(cmake make g++ clang libclang-rt-14-dev libfuzzer-14-dev mingw-w64 g++
           g++-mingw-w64-i686-posix wine wine64 wine32:i386 xvfb xauth googletest locales imagemagick x11-utils
           xdotool fonts-ipafont-gothic fonts-ipafont-mincho
           python3-ezdxf assimp-utils librecad-data assimp-testmodels openscad-testing-data
-          nsis osslsigncode openssl python3 unzip git procps)
+          nsis osslsigncode openssl python3 python3-yaml unzip git procps)
 
 # One query for all of them: a run of morven.sh asks every time.
 installed=$(dpkg-query -W -f='${Package}:${Architecture} ${Status}\n' "${packages[@]%%:*}" 2>/dev/null |

@@ -1,5 +1,6 @@
 #include "windows/about_window.h"
 
+#include "version.h"
 #include "windows/shell_open.h"
 
 namespace morven {
@@ -18,11 +19,14 @@ forms::FormStyle Form2Style() {
   return style;
 }
 
+// "Version <version> [<YYYY/MM/DD>]": the build's version, the one the version resource and the
+// installer say, and the release's date.
+std::wstring VersionLine() { return L"Version " MORVEN_VERSION_TEXT " [" MORVEN_RELEASE_DATE "]"; }
+
 // Added front to back; every label has a transparent background.
 forms::ControlArray<forms::Label> Form2Labels(forms::Form& form) {
   forms::ControlArray<forms::Label> labels;
-  forms::Label& version =
-      labels.Add(form, L"L1", 3, forms::Bounds{150, 720, 3780, 225}, L"Version 2.01 [2002/02/27]");
+  forms::Label& version = labels.Add(form, L"L1", 3, forms::Bounds{150, 720, 3780, 225}, VersionLine());
   version.alignment = forms::Alignment::Centre;
   forms::Label& rights =
       labels.Add(form, L"L1", 4, forms::Bounds{150, 1185, 3780, 255}, L"Copyright (C) 2002 The MORVEN Project");

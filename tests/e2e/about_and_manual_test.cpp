@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <regex>
+#include <vector>
 
 #include "tests/e2e/morven_fixture.h"
 
@@ -18,6 +20,23 @@ void ExpectBounds(const ChildControl& control, int left, int top, int width, int
   const RECT& got = control.bounds;
   EXPECT_TRUE(got.left == want.left && got.top == want.top && got.right == want.right && got.bottom == want.bottom)
       << "found " << Show(got) << ", designed " << Show(want);
+}
+
+// The version the program file's resource says (what its properties show), or an empty text.
+std::wstring ProductVersionOf(const std::wstring& program) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(program.c_str(), &ignored);
+  if (size == 0) return L"";
+  std::vector<unsigned char> info(size);
+  if (!GetFileVersionInfoW(program.c_str(), 0, size, info.data())) return L"";
+  wchar_t* text = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueW(info.data(), L"\\StringFileInfo\\041104B0\\ProductVersion", reinterpret_cast<void**>(&text),
+                      &length) ||
+      length == 0) {
+    return L"";
+  }
+  return std::wstring(text, length - 1);
 }
 
 // A visible top-level window of another process whose title names the file.
@@ -252,7 +271,14 @@ class AboutAndManualTest : public MorvenTest {
     EXPECT_NE(Ask(icon->hwnd, STM_GETICON, 0, 0), 0) << "Img1 shows the icon";
     EXPECT_EQ(icon->bounds.right - icon->bounds.left, MulDiv(32, static_cast<int>(dpi), 96)) << "at its own size";
 
-    EXPECT_EQ(TextOf(version->hwnd), L"Version 2.01 [2002/02/27]");
+    // The designed form, with the version that the program file's properties show.
+    const std::wstring line = TextOf(version->hwnd);
+    std::wsmatch parts;
+    EXPECT_TRUE(std::regex_match(line, parts, std::wregex(LR"(Version ([0-9.]+) \[\d{4}/\d{2}/\d{2}\])")))
+        << "the version line reads \"" << Utf8(line) << "\"";
+    const std::wstring resource = ProductVersionOf(exe_);
+    EXPECT_FALSE(resource.empty()) << "no version resource in " << Utf8(exe_);
+    EXPECT_EQ(parts.size() > 1 ? parts[1].str() : L"", resource) << "the About window and the file's properties differ";
     EXPECT_EQ(version->style & SS_TYPEMASK, static_cast<DWORD>(SS_CENTER));
     ExpectBounds(*version, 150, 720, 3780, 225, dpi);
     EXPECT_EQ(TextOf(rights->hwnd), kRights);

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The release as a Windows user gets it: scripts/release.sh run here and, for reproducibility,
 # once more on a copy of the tree in another folder (the same bytes), once more signed with a
-# throw-away certificate; then, under Wine in fresh prefixes of its own (64-bit, and 32-bit for
-# the program the installer picks there): the silent install, the shortcuts and the uninstall
-# entry, a conversion started as Send To starts it, an install over the first one and one while
-# MORVEN runs, the silent uninstall, and the zips unpacked and run. test.sh runs it.
+# throw-away certificate; the package managers' manifests against the files; then, under Wine in
+# fresh prefixes of its own (64-bit, and 32-bit for the program the installer picks there): the
+# silent install, the shortcuts, the right-click verb and the uninstall entry, a conversion
+# started as Send To starts it, three started by the verb at once, an install over the first one
+# and one while MORVEN runs, the silent uninstall, and the zips unpacked and run. test.sh runs it.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$here"
@@ -38,6 +39,15 @@ for f in "MORVEN-$version-win64.zip" "MORVEN-$version-win32.zip" "MORVEN-$versio
   check "dist/ holds $f" test -s "$dist/$f"
 done
 check "SHA256SUMS verifies the three files" bash -c "cd '$dist' && sha256sum --quiet -c SHA256SUMS && [ \$(wc -l <SHA256SUMS) -eq 3 ]"
+check "the winget and Scoop manifests name the files beside them" python3 tests/installer/manifests_test.py "$dist" "$version"
+# One version: CMakeLists.txt's is the file names', the manual's title's and the programs' own.
+for arch in win64 win32; do
+  check "the $arch program's version resource says $version" python3 -c '
+import sys, zipfile
+data = zipfile.ZipFile(sys.argv[1]).read("MORVEN/morven.exe")
+sys.exit(("ProductVersion\0" + sys.argv[2] + "\0").encode("utf-16-le") not in data)' "$dist/MORVEN-$version-$arch.zip" "$version"
+done
+check "the manual's title says $version" bash -c "head -n 3 app/MORVEN.TXT | iconv -f CP932 -t UTF-8 | grep -q 'Version $version\b'"
 check "the installer is not signed without a certificate" \
   bash -c "! osslsigncode extract-signature -in '$setup' -out '$work/none.sig' >/dev/null 2>&1"
 
@@ -48,7 +58,8 @@ mkdir -p "$copy"
 git ls-files -co --exclude-standard -z | grep -zv '^dist/' | tar -c --null -T - | tar -x -C "$copy"
 export SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 (cd "$copy" && bash scripts/release.sh 2>"$work/release-copy.log") || { cat "$work/release-copy.log" >&2; fail "release.sh in a copy"; }
-for f in "MORVEN-$version-win64.zip" "MORVEN-$version-win32.zip" "MORVEN-$version-setup.exe" SHA256SUMS; do
+for f in "MORVEN-$version-win64.zip" "MORVEN-$version-win32.zip" "MORVEN-$version-setup.exe" SHA256SUMS \
+         scoop/morven.json winget/MORVEN.MORVEN.yaml winget/MORVEN.MORVEN.installer.yaml winget/MORVEN.MORVEN.locale.ja-JP.yaml; do
   check "$f is the same in both builds" same_file "$dist/$f" "$copy/dist/$f"
 done
 
@@ -84,6 +95,7 @@ new_prefix() {
     if [ -L "$link" ]; then rm "$link" && mkdir "$link"; fi
   done
   programs="$users/AppData/Local/Programs/MORVEN"
+  roaming_morven="$users/AppData/Roaming/MORVEN"
   start_menu="$users/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/MORVEN"
   send_to="$users/AppData/Roaming/Microsoft/Windows/SendTo/MORVEN.lnk"
   desktop="$users/Desktop/MORVEN.lnk"
@@ -121,6 +133,14 @@ converts() {
 }
 
 lnk_target() { python3 tests/installer/lnk_target.py "$1" | cut -f1; }
+lnk_folder() { python3 tests/installer/lnk_target.py "$1" | cut -f3; }
+verb_key='HKEY_CURRENT_USER\Software\Classes\SystemFileAssociations\.dxf\shell\MORVEN'
+# The verb's values, as "name<TAB>text" lines ("@" the default value); nothing when it is gone.
+verb_values() {
+  rm -f "$WINEPREFIX/drive_c/verb.reg"
+  run regedit /E 'C:\verb.reg' "$verb_key"
+  [ -s "$WINEPREFIX/drive_c/verb.reg" ] && python3 tests/installer/reg_export.py "$WINEPREFIX/drive_c/verb.reg" "$verb_key"
+}
 
 say "silent install (64-bit Windows)"
 new_prefix "$work/prefix64"
@@ -139,6 +159,16 @@ check "Start menu MORVEN マニュアル.lnk opens MORVEN.TXT" \
   test "$(lnk_target "$start_menu/MORVEN マニュアル.lnk")" = "$win_programs\\MORVEN.TXT"
 check "Send To MORVEN.lnk starts morven.exe" test "$(lnk_target "$send_to")" = "$win_programs\\morven.exe"
 check "the desktop MORVEN.lnk starts morven.exe" test "$(lnk_target "$desktop")" = "$win_programs\\morven.exe"
+# The folder list of a first run starts in the current folder: the user's, not the install's.
+for link in "$start_menu/MORVEN.lnk" "$send_to" "$desktop"; do
+  check "$(basename "$(dirname "$link")")/$(basename "$link") starts in Documents ($(lnk_folder "$link"))" \
+    test "$(lnk_folder "$link")" = "$win_users\\Documents"
+done
+verb_values >"$work/verb.txt"
+check "the verb reads MORVEN で修正" grep -qxF "$(printf '\t@\tMORVEN で修正')" "$work/verb.txt"
+check "the verb starts morven.exe with the file" \
+  grep -qxF "$(printf '\\command\t@\t"%s\\morven.exe" "%%1"' "$win_programs")" "$work/verb.txt"
+check "the verb shows the program's icon" grep -qxF "$(printf '\tIcon\t%s\\morven.exe,0' "$win_programs")" "$work/verb.txt"
 wine reg query "$uninstall_key" </dev/null 2>/dev/null | tr -d '\r' >"$work/entry.txt"
 entry() { sed -n "s/^ *$1 *REG_[A-Z]* *//p" "$work/entry.txt"; }
 check "the entry's DisplayName" test "$(entry DisplayName)" = MORVEN
@@ -156,6 +186,72 @@ say "Send To"
 settings "(fixed)" >"$programs/MORVEN.INI"
 check "Send To MORVEN converts a modeller file" converts "$users/Documents" "$win_users\\Documents" \
   "$(lnk_target "$send_to")"
+
+say "the right-click verb, three files chosen"
+# Explorer starts the verb's command once per chosen file, all at once; the first MORVEN takes
+# the other two's paths and converts all three in one run.
+verb_command=$(sed -n 's/^\\command\t@\t//p' "$work/verb.txt")
+verb_exe=$(printf '%s' "$verb_command" | sed -n 's/^"\([^"]*\)" "%1"$/\1/p')
+check "the verb's command is the program and the file ($verb_command)" test -n "$verb_exe"
+if [ -n "$verb_exe" ]; then
+  rm -f "$users/Documents"/*.DXF
+  pids=()
+  for name in ONE TWO THREE; do
+    cp "$work/model.dxf" "$users/Documents/$name.DXF"
+    run "$verb_exe" "$win_users\\Documents\\$name.DXF" &
+    pids+=($!)
+  done
+  codes=""
+  for pid in "${pids[@]}"; do wait "$pid"; codes="$codes$? "; done
+  check "each of the three ends with 0 ($codes)" test "$codes" = "0 0 0 "
+  for name in ONE TWO THREE; do
+    check "the verb converted $name.DXF" cmp -s "$work/model-cut.dxf" "$users/Documents/$name(fixed).DXF"
+  done
+fi
+
+# One run: the same name from three folders to one output folder, with the overwrite question on.
+# Joined, the first file is converted and the other two are refused as already output, without a
+# box; three runs of their own would each find the output there and wait on the question for
+# ever. The first file is large (1 GB), so that the other two start well before its run ends (a
+# start that comes after the end converts alone).
+if [ -n "$verb_exe" ]; then
+  out="$users/Documents/out"
+  rm -rf "$out" "$users/Documents"/[ABC]
+  mkdir -p "$out" "$users/Documents"/{A,B,C}
+  python3 - "$work/model.dxf" "$users/Documents/A/SAME.DXF" <<'PY'
+import sys
+head = open(sys.argv[1], "rb").read().rsplit(b"  0\r\nEOF\r\n", 1)[0]
+with open(sys.argv[2], "wb") as f:
+    f.write(head)
+    for _ in range(1000):
+        f.write(b"  0\r\nPOINT\r\n  8\r\n0\r\n 10\r\n1.0\r\n" * 37449)
+    f.write(b"  0\r\nEOF\r\n")
+PY
+  cp "$work/model.dxf" "$users/Documents/B/SAME.DXF"
+  cp "$work/model.dxf" "$users/Documents/C/SAME.DXF"
+  printf '[MORVEN]\r\n2,0,1,0,0,0,"(fixed)","%s\\Documents\\out"\r\n' "$win_users" >"$programs/MORVEN.INI"
+  temp=$(winepath -u "$(wine cmd /c echo %TMP% </dev/null 2>/dev/null | tr -d '\r')")
+  run "$verb_exe" "$win_users\\Documents\\A\\SAME.DXF" &
+  first=$!
+  # Until the first converts (its temporary file is there), for at most 10 s.
+  for _ in $(seq 100); do
+    ls "$temp" 2>/dev/null | grep -qi 'morven' && break
+    sleep 0.1
+  done
+  timeout 60 wine "$verb_exe" "$win_users\\Documents\\B\\SAME.DXF" </dev/null >>"$work/wine.log" 2>&1 &
+  second=$!
+  timeout 60 wine "$verb_exe" "$win_users\\Documents\\C\\SAME.DXF" </dev/null >>"$work/wine.log" 2>&1 &
+  third=$!
+  codes=""
+  for pid in "$first" "$second" "$third"; do wait "$pid"; codes="$codes$? "; done
+  check "one run: the three end without a question ($codes)" bash -c "! grep -qw 124 <<<'$codes'"
+  check "one run: the output folder holds the first file's cut alone ($(ls "$out" | tr '\n' ' '))" \
+    test "$(ls "$out")" = "SAME(fixed).DXF" -a \
+      "$(stat -c %s "$out/SAME(fixed).DXF")" -eq $(( $(stat -c %s "$users/Documents/A/SAME.DXF") - \
+        $(stat -c %s "$work/model.dxf") + $(stat -c %s "$work/model-cut.dxf") ))
+  rm -rf "$out" "$users/Documents"/[ABC]
+  settings "(fixed)" >"$programs/MORVEN.INI"
+fi
 
 say "install over the first"
 settings "(changed)" >"$work/changed.ini"
@@ -198,10 +294,19 @@ check "a silent install goes on once MORVEN is closed" test $? -eq 0 -a -s "$pro
 
 say "silent uninstall"
 printf 'my notes\r\n' >"$programs/notes.txt"
-# What a settings save killed half way leaves beside MORVEN.INI.
+# Files of the user's named like MORVEN's. (Wine keeps no FILE_ATTRIBUTE_TEMPORARY, the mark of
+# MORVEN's own files, so a left neighbour of MORVEN's cannot be made here: the one of that shape
+# is unmarked, as a user's copy would be.)
+printf 'my notes\r\n' >"$programs/~morven-notes.tmp"
 printf '[MORVEN]\r\n' >"$programs/~morven4242-0.MORVEN.INI.tmp"
+# The settings kept where the program folder could not be written.
+mkdir -p "$roaming_morven"
+settings "(fixed)" >"$roaming_morven/MORVEN.INI"
 check "the silent uninstall ends" uninstall_silently
-check "the user's file stays, and with it the folder" test "$(ls "$programs")" = notes.txt
+check "the user's files stay, and with them the folder ($(ls "$programs" | tr '\n' ' '))" \
+  test "$(ls "$programs" | tr '\n' ' ')" = "notes.txt ~morven-notes.tmp ~morven4242-0.MORVEN.INI.tmp "
+check "the settings in AppData\\Roaming\\MORVEN are gone, and the folder" test ! -e "$roaming_morven"
+check "the right-click verb is gone" test -z "$(verb_values)"
 check "the Start menu folder is gone" test ! -e "$start_menu"
 check "the Send To entry is gone" test ! -e "$send_to"
 check "the desktop shortcut is gone" test ! -e "$desktop"
@@ -216,11 +321,64 @@ for arch in 64 32; do
     converts "$WINEPREFIX/drive_c/models$arch" "C:\\models$arch" "C:\\MORVEN$arch\\morven.exe"
 done
 
+say "the zip's manual: the right-click verb added and taken away by hand"
+# The manual's commands as a user types them, with the folder the zip went into.
+manual_commands() {
+  python3 tests/installer/manual_commands.py "$work/zip64/MORVEN/MORVEN.TXT" "$1" 'C:\MORVEN\morven.exe' 'C:\MORVEN64\morven.exe'
+}
+added=0
+while IFS= read -r line; do
+  IFS=$'\t' read -r -a args <<<"$line"
+  run "${args[@]}" && added=$((added + 1))
+done < <(manual_commands "reg add ")
+check "the manual's two commands add the verb ($added)" test "$added" -eq 2
+verb_values >"$work/verb-by-hand.txt"
+check "the verb added by hand reads MORVEN で修正" grep -qxF "$(printf '\t@\tMORVEN で修正')" "$work/verb-by-hand.txt"
+by_hand=$(sed -n 's/^\\command\t@\t//p' "$work/verb-by-hand.txt")
+check "the verb added by hand starts the zip's program ($by_hand)" test "$by_hand" = '"C:\MORVEN64\morven.exe" "%1"'
+rm -f "$WINEPREFIX/drive_c/models64"/*.DXF
+cp "$work/model.dxf" "$WINEPREFIX/drive_c/models64/HAND.DXF"
+run "C:\\MORVEN64\\morven.exe" 'C:\models64\HAND.DXF'
+check "the verb added by hand converts" cmp -s "$work/model-cut.dxf" "$WINEPREFIX/drive_c/models64/HAND(fixed).DXF"
+while IFS= read -r line; do
+  IFS=$'\t' read -r -a args <<<"$line"
+  run "${args[@]}"
+done < <(manual_commands "reg delete ")
+check "the manual's command takes the verb away" test -z "$(verb_values)"
+
 say "the signed installer's uninstaller"
 check "the signed installer installs" run "$copy/dist/MORVEN-$version-setup.exe" /S
 check "the installed uninstall.exe is signed and verifies" signed_verifies "$programs/uninstall.exe"
 check "the signed morven.exe is installed" same_file "$work/signed-win64/MORVEN/morven.exe" "$programs/morven.exe"
+mkdir -p "$roaming_morven"
+settings "(fixed)" >"$roaming_morven/MORVEN.INI"
+printf 'my notes\r\n' >"$roaming_morven/~morven-notes.tmp"
 check "the signed uninstaller uninstalls" uninstall_silently
+check "a user's file in AppData\\Roaming\\MORVEN stays, MORVEN.INI goes" \
+  test "$(ls "$roaming_morven" 2>/dev/null)" = "~morven-notes.tmp"
+
+say "the uninstaller's rule for MORVEN's own files"
+# Built so that the mark is the archive attribute, which Wine gives every file: only the name
+# rule decides here. The neighbour a killed settings save left goes; names of other shapes stay.
+(cd "$copy" && MORVEN_OWN_FILE_MARK=0x20 bash scripts/release.sh 2>"$work/release-marked.log") ||
+  { cat "$work/release-marked.log" >&2; fail "release.sh with the archive attribute as the mark"; }
+rm -rf "$programs" "$roaming_morven"
+check "the installer for the name rule installs" run "$copy/dist/MORVEN-$version-setup.exe" /S
+own="~morven4242-0.MORVEN.INI.tmp ~morven7-12.MORVEN.INI.tmp"
+others="~Morven4242-0.MORVEN.INI.tmp ~morven-.MORVEN.INI.tmp ~morven04-1.MORVEN.INI.tmp ~morven1-2.morven.ini.tmp
+        ~morven1-x2.MORVEN.INI.tmp ~morven12345678901-1.MORVEN.INI.tmp ~morven1-2.MORVEN.INI.tmp.txt"
+mkdir -p "$roaming_morven"
+for name in $own $others; do
+  printf '[MORVEN]\r\n' >"$programs/$name"
+  printf '[MORVEN]\r\n' >"$roaming_morven/$name"
+done
+check "the uninstaller for the name rule uninstalls" uninstall_silently
+kept=$(for name in $others; do echo "$name"; done | LC_ALL=C sort | tr '\n' ' ')
+check "in the program folder only MORVEN's own go ($(ls "$programs" | LC_ALL=C sort | tr '\n' ' '))" \
+  test "$(ls "$programs" | LC_ALL=C sort | tr '\n' ' ')" = "$kept"
+check "in AppData\\Roaming\\MORVEN only MORVEN's own go" \
+  test "$(ls "$roaming_morven" | LC_ALL=C sort | tr '\n' ' ')" = "$kept"
+rm -rf "$programs" "$roaming_morven"
 wineserver -k
 
 say "silent install (32-bit Windows)"

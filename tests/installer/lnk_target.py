@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Prints the target of a Windows shortcut (.lnk), the path the shell starts: the local base path
-and common suffix of its LinkInfo, followed by a tab and its arguments (empty when none).
+and common suffix of its LinkInfo, followed by a tab and its arguments, and a tab and the folder
+it starts in (each empty when none).
    lnk_target.py FILE.lnk"""
 import struct
 import sys
@@ -41,9 +42,9 @@ def main():
             count = struct.unpack_from("<H", data, at)[0]
             width = 2 if flags & IS_UNICODE else 1
             raw = data[at + 2:at + 2 + count * width]
-            strings[flag] = raw.decode("utf-16-le" if width == 2 else "latin-1")
+            strings[flag] = raw.decode("utf-16-le" if width == 2 else "latin-1").rstrip("\0")
             at += 2 + count * width
-    print(f"{target}\t{strings.get(HAS_ARGUMENTS, '')}")
+    print(f"{target}\t{strings.get(HAS_ARGUMENTS, '')}\t{strings.get(HAS_WORKING_DIR, '')}")
 
 
 if __name__ == "__main__":

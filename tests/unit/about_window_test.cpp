@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
+#include <regex>
+#include <string>
 #include <vector>
 
+#include "core/utf8.h"
 #include "settings/form1.h"
 #include "tests/support/memory_machine.h"
 #include "tests/support/scripted_system.h"
@@ -75,6 +79,36 @@ TEST(AboutWindow, LabelsStandFrontToBackAndAnswerByIndex) {
                                                  &about.L1[3],  &about.L1[4], &about.L1[2], &about.L1[1],
                                                  &about.L1[0]};
   EXPECT_EQ(std::vector<const forms::Control*>(about.Controls().begin(), about.Controls().end()), expected);
+}
+
+// What a command prints, or nothing when it fails.
+std::optional<std::string> Output(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::string out;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+  if (pclose(pipe) != 0) return std::nullopt;
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+// The designed form of the line, filled with the version of CMakeLists.txt (the one the version
+// resource, the installer and the manual say) and the day of the last commit in UTC, the date
+// that the release's time stamps take.
+TEST(AboutWindow, VersionLineIsTheProjectsVersionAndTheLastCommitsDay) {
+  MemoryMachine machine;
+  ScriptedSystem system;
+  Form2 about(system, machine);
+  const std::string line = ToUtf8(about.L1[3].Caption());
+  std::smatch parts;
+  ASSERT_TRUE(std::regex_match(line, parts, std::regex(R"(Version (\d+\.\d+\.\d+) \[(\d{4})/(\d{2})/(\d{2})\])")))
+      << "\"" << line << "\" is not of the form \"Version X [YYYY/MM/DD]\"";
+  EXPECT_EQ(parts[1].str(), MORVEN_PROJECT_VERSION);
+  const std::optional<std::string> day = Output(
+      "cd '" MORVEN_SOURCE_DIR "' && TZ=UTC git log -1 --format=%cd --date=format-local:%Y/%m/%d 2>/dev/null");
+  if (!day) GTEST_SKIP() << "no git history to take the date from";
+  EXPECT_EQ(parts[2].str() + "/" + parts[3].str() + "/" + parts[4].str(), *day);
 }
 
 TEST(AboutWindow, OkEnterAndEscUnloadIt) {

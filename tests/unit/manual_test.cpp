@@ -1,11 +1,14 @@
 // The manual, app/MORVEN.TXT, as Notepad on a Japanese Windows reads it: code page 932 with CR LF,
 // and every text that a box of the program can show quoted in it, so that a new message does not
-// reach users unexplained.
+// reach users unexplained; its contents as its sections are, the version of this build, and what
+// it says of the installer as the installer does it.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "core/utf8.h"
 #include "tests/support/memory_machine.h"
@@ -13,10 +16,31 @@
 namespace morven {
 namespace {
 
-std::string ManualBytes() {
-  std::ifstream in(MORVEN_MANUAL, std::ios::binary);
+std::string FileBytes(const char* path) {
+  std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+std::string ManualBytes() { return FileBytes(MORVEN_MANUAL); }
+
+std::wstring ManualText() {
+  test::MemoryMachine machine;
+  return machine.FromCodePage932(ManualBytes());
+}
+
+std::vector<std::wstring> Lines(const std::wstring& text) {
+  std::vector<std::wstring> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(L"\r\n", at);
+    if (end == std::wstring::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+const std::wstring kVersion = FromUtf8(MORVEN_PROJECT_VERSION);
 
 TEST(Manual, IsCodePage932WithCrLf) {
   const std::string bytes = ManualBytes();
@@ -40,8 +64,7 @@ TEST(Manual, IsCodePage932WithCrLf) {
 // One line of each box as the program writes it (the manual may break a message where the box
 // does, so each line stands alone).
 TEST(Manual, QuotesEveryMessage) {
-  test::MemoryMachine machine;
-  const std::wstring manual = machine.FromCodePage932(ManualBytes());
+  const std::wstring manual = ManualText();
   const wchar_t* const lines[] = {
       L"ご利用ありがとうございます。",
       L"下記のフォルダは現在使用できません。",
@@ -80,6 +103,117 @@ TEST(Manual, QuotesEveryMessage) {
   };
   for (const wchar_t* line : lines) {
     EXPECT_NE(manual.find(line), std::wstring::npos) << "the manual does not quote \"" << ToUtf8(line) << "\"";
+  }
+}
+
+// The contents first, listing every numbered section in its order, and the use before the
+// installation.
+TEST(Manual, ContentsListTheSectionsInTheirOrder) {
+  const std::vector<std::wstring> lines = Lines(ManualText());
+  std::vector<std::wstring> contents, sections;
+  bool inContents = false;
+  const std::wregex entry(LR"(  (\d+\. .+))"), heading(L"■ (\\d+\\. .+)");
+  std::size_t firstSection = lines.size();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::wsmatch match;
+    if (lines[i] == L"■ 目次") {
+      inContents = true;
+      EXPECT_TRUE(sections.empty()) << "the contents come after a section";
+    } else if (std::regex_match(lines[i], match, heading)) {
+      inContents = false;
+      sections.push_back(match[1].str());
+      firstSection = std::min(firstSection, i);
+    } else if (inContents && std::regex_match(lines[i], match, entry)) {
+      contents.push_back(match[1].str());
+    }
+  }
+  ASSERT_FALSE(sections.empty()) << "no numbered sections";
+  EXPECT_EQ(contents, sections);
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    EXPECT_EQ(sections[i].substr(0, sections[i].find(L'.')), std::to_wstring(i + 1)) << ToUtf8(sections[i]);
+  }
+  auto position = [&](const std::wstring& title) {
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+      if (sections[i].find(title) != std::wstring::npos) return i;
+    }
+    ADD_FAILURE() << "no section " << ToUtf8(title);
+    return sections.size();
+  };
+  EXPECT_LT(position(L"使い方"), position(L"インストール"));
+  EXPECT_LT(position(L"設定"), position(L"インストール"));
+  EXPECT_LT(position(L"メッセージ"), position(L"インストール"));
+}
+
+// The title, what is new and the history's latest entry say this build's version, the one the
+// About window and the installer say.
+TEST(Manual, SaysTheProjectsVersion) {
+  const std::vector<std::wstring> lines = Lines(ManualText());
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[1], L"  MORVEN  Version " + kVersion);
+  const std::wstring manual = ManualText();
+  EXPECT_NE(manual.find(L"  Version " + kVersion + L" では、次の点が変わりました。"), std::wstring::npos)
+      << "what is new is not of this version";
+  const std::size_t history = manual.find(L"■ ", manual.rfind(L"履歴") - 10);
+  ASSERT_NE(history, std::wstring::npos);
+  const std::wregex first(L"\\r\\n  Version ([0-9.]+)");
+  std::wsmatch match;
+  const std::wstring rest = manual.substr(history);
+  ASSERT_TRUE(std::regex_search(rest, match, first)) << "no version in the history";
+  EXPECT_EQ(match[1].str(), kVersion) << "the history's latest entry";
+}
+
+// What the manual tells of the installer and the verb is what scripts/installer.nsi does: the
+// verb's caption and key (also for the commands that add it by hand), the install folder, how
+// long a silent install waits and the exit code it gives up with.
+TEST(Manual, TellsOfTheInstallerAsItIs) {
+  const std::string script = FileBytes(MORVEN_SOURCE_DIR "/scripts/installer.nsi");
+  ASSERT_FALSE(script.empty());
+  auto defined = [&](const std::string& name) {
+    std::smatch match;
+    const bool found = std::regex_search(script, match, std::regex("!define " + name + " \"?([^\"\\r\\n]+)\"?"));
+    EXPECT_TRUE(found) << "installer.nsi defines no " << name;
+    return found ? match[1].str() : std::string();
+  };
+  std::string verbKey = defined("VERB_KEY");
+  const std::string shellKey = defined("DXF_SHELL_KEY");
+  const std::size_t use = verbKey.find("${DXF_SHELL_KEY}");
+  if (use != std::string::npos) verbKey.replace(use, 16, shellKey);
+  std::smatch caption;
+  ASSERT_TRUE(std::regex_search(script, caption, std::regex(R"re(WriteRegStr HKCU "\$\{VERB_KEY\}" "" "([^"]+)")re")));
+  std::smatch folder;
+  ASSERT_TRUE(std::regex_search(script, folder, std::regex(R"re(InstallDir "\$LOCALAPPDATA(\\[^"]+)")re")));
+
+  const std::wstring manual = ManualText();
+  const std::wstring verb = FromUtf8(caption[1].str());
+  const std::wstring key = FromUtf8(verbKey);
+  const std::wstring quoted[] = {
+      L"「" + verb + L"」",
+      L"%LOCALAPPDATA%" + FromUtf8(folder[1].str()),
+      L"reg add \"HKCU\\" + key + L"\" /ve /d \"" + verb + L"\" /f",
+      L"reg add \"HKCU\\" + key + L"\\command\" /ve /d \"\\\"C:\\MORVEN\\morven.exe\\\" \\\"%1\\\"\" /f",
+      L"reg delete \"HKCU\\" + key + L"\" /f",
+      FromUtf8(defined("SILENT_WAIT_SECONDS")) + L" 秒まで",
+      L"終了コード " + FromUtf8(defined("EXIT_MORVEN_RUNNING")),
+  };
+  for (const std::wstring& text : quoted) {
+    EXPECT_NE(manual.find(text), std::wstring::npos) << "the manual does not say \"" << ToUtf8(text) << "\"";
+  }
+}
+
+// The codes a script reads, each explained; what is the program's business alone stays out: its
+// own files' names, the file system's case rules, the settings file's internal limits, and a
+// 32-bit Windows 11, which does not exist.
+TEST(Manual, ListsTheExitCodesAndKeepsToWhatAUserNeeds) {
+  const std::wstring manual = ManualText();
+  for (const wchar_t* code : {L"\r\n  0   ", L"\r\n  1   ", L"\r\n  2   "}) {
+    EXPECT_NE(manual.find(code), std::wstring::npos) << "the exit code" << ToUtf8(code) << "is not explained";
+  }
+  for (const wchar_t* text : {L"~morven", L"NTFS", L"251"}) {
+    EXPECT_EQ(manual.find(text), std::wstring::npos) << "the manual speaks of " << ToUtf8(text);
+  }
+  for (const std::wstring& line : Lines(manual)) {
+    EXPECT_FALSE(line.find(L"Windows 11") != std::wstring::npos && line.find(L"32 ビット") != std::wstring::npos)
+        << ToUtf8(line);
   }
 }
 
