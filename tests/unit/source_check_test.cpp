@@ -383,7 +383,7 @@ TEST_F(CutCommentTest, ReplacesAnOldTemporaryFileByANewMarkedOne) {
   machine.AddFile(kTemp, std::string(100000, 'o'), kAttrHidden);
   EXPECT_EQ(Cut(kHeader + kComment + "EOF"), kHeader + "EOF");
   EXPECT_EQ(machine.Operations(test::Operation::Delete), 1u);
-  EXPECT_EQ(machine.Attributes(kTemp), kAttrTemporary);
+  EXPECT_EQ(machine.Attributes(kTemp), kOwnFileMark);
 
   for (const std::uint32_t attributes : {kAttrReadOnly, kAttrDirectory}) {
     test::MemoryMachine m;
