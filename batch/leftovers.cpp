@@ -49,9 +49,11 @@ void CleanLeftovers(platform::Services& services, const std::wstring& folder) {
       // This process has written nothing here yet: a name of its own id is a dead process's whose
       // id came round again.
       if (own->process != self && services.ProcessRunning(own->process)) return;
-      // A name alone is no proof: a user may name a file so. Only MORVEN's own bear the mark.
+      // A name alone is no proof: a user may name a file so. Only MORVEN's own bear the mark, and
+      // its hidden bit is the one tested: Wine, where a killed run leaves neighbours as much,
+      // keeps that bit of a file's attributes and drops the temporary one.
       if (own->kind == core::OwnFile::Kind::Neighbour) {
-        if ((services.Attributes(path) & core::kAttrTemporary) != 0) services.DeleteFile(path);
+        if ((services.Attributes(path) & core::kAttrHidden) != 0) services.DeleteFile(path);
         return;
       }
       // Earlier versions moved the old settings file aside under this name while they saved,

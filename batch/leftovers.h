@@ -9,10 +9,11 @@ namespace morven {
 
 // In folder, for each file of MORVEN's name shape (core::ParseOwnName) whose process no longer runs
 // (one of this process's id counts as such, as this is called before the process writes in
-// folder): a neighbour that bears the mark (core::kAttrTemporary) is removed, an unmarked one is
-// the user's and stays. In the program folder alone, a settings file kept by an earlier version
-// goes back to MORVEN.INI when that is missing, and stays when it is there. Any other kept old
-// file stays, as its target is unknown. Never fails: what can't be done is left as it is.
+// folder): a neighbour that bears the mark (the hidden bit of core::kOwnFileMark) is removed, an
+// unmarked one is the user's and stays. In the program folder alone, a settings file kept by an
+// earlier version goes back to MORVEN.INI when that is missing, and stays when it is there. Any
+// other kept old file stays, as its target is unknown. Never fails: what can't be done is left
+// as it is.
 void CleanLeftovers(platform::Services& services, const std::wstring& folder);
 
 }  // namespace morven

@@ -15,10 +15,12 @@ inline constexpr std::uint32_t kAttrReadOnly = 1;
 inline constexpr std::uint32_t kAttrHidden = 2;
 inline constexpr std::uint32_t kAttrSystem = 4;
 inline constexpr std::uint32_t kAttrDirectory = 16;
-// The mark of MORVEN's own files (neighbours, the temporary file): a user's file lacks it, and
-// Windows keeps such a file in its cache instead of writing it to the disk. Wine drops the bit:
-// there no file shows it, and the clean-up leaves every file as the user's.
 inline constexpr std::uint32_t kAttrTemporary = 0x100;
+// The mark of MORVEN's own files (neighbours, the temporary file) until they take their names:
+// temporary, so that Windows keeps them in its cache instead of writing them to the disk, and
+// hidden, as Office's ~$ files are, which every file system of Windows and Wine keeps (Wine keeps
+// no other bit of the two). The clean-up tests the hidden bit.
+inline constexpr std::uint32_t kOwnFileMark = kAttrTemporary | kAttrHidden;
 
 // A file open for sequential reading. The destructor closes it.
 class ByteSource {
@@ -69,7 +71,7 @@ class SourceFiles {
   // Opens a source to check and cut (SourceFile). Throws Failure as OpenRead does; a file that
   // another program holds without sharing reading is refused (sharing violation).
   virtual std::unique_ptr<SourceFile> OpenSource(const std::wstring& path) = 0;
-  // Removes a file of that name, then creates it new, marked kAttrTemporary. Throws Failure when
+  // Removes a file of that name, then creates it new, marked kOwnFileMark. Throws Failure when
   // the old file can't be removed (read-only, held open, a folder) or the new one can't be made.
   virtual std::unique_ptr<ByteSink> CreateTemporary(const std::wstring& path) = 0;
   // Next number of a pseudo-random sequence, uniform in [0, 1). Never seeded by the program.

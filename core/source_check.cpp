@@ -77,6 +77,23 @@ std::uint64_t CountLineEnds(const char* bytes, std::size_t size) {
   return count;
 }
 
+// Hands on at most limit bytes of source, then reports its end.
+class BoundedSource final : public ByteSource {
+ public:
+  BoundedSource(ByteSource& source, std::uint64_t limit) : source_(source), left_(limit) {}
+  std::size_t Read(char* buffer, std::size_t size) override {
+    size = static_cast<std::size_t>(std::min<std::uint64_t>(size, left_));
+    if (size == 0) return 0;
+    const std::size_t got = source_.Read(buffer, size);
+    left_ -= got;
+    return got;
+  }
+
+ private:
+  ByteSource& source_;
+  std::uint64_t left_;
+};
+
 }  // namespace
 
 std::uint64_t LineCounter::Count(const char* bytes, std::size_t size) {
@@ -120,7 +137,10 @@ SourceCheckResult SourceCheck(SourceFiles& files, const std::wstring& droppedPat
   }
 
   std::unique_ptr<SourceFile> source = files.OpenSource(result.sourcePath);
-  ItemReader reader = ItemReader::Borrowing(*source, result.sourcePath);
+  // One byte past the bound: a sixth item that ends there did not fit, and the reader never waits
+  // on an item that does not end.
+  BoundedSource bounded(*source, kSourceCheckBytes + 1);
+  ItemReader reader = ItemReader::Borrowing(bounded, result.sourcePath);
   // A file that ends before item 6 can't hold the comment group: not the modeller's. A read error
   // is still a failure (AtEnd leaves it to the next read).
   bool complete = true;
@@ -133,9 +153,11 @@ SourceCheckResult SourceCheck(SourceFiles& files, const std::wstring& droppedPat
   const bool codeMatches = item(kCommentGroupCode.size() + 1) == kCommentGroupCode;
   // Read even when item 5 did not match.
   const bool textMatches = item(kModellerText.size()) == kModellerText;
+  // Past the sixth item's delimiter, its line end whole.
+  const bool fits = complete && reader.Position() <= kSourceCheckBytes;
   reader.Close();
 
-  result.kind = complete && codeMatches && textMatches ? SourceKind::Convertible : SourceKind::NotFromModeller;
+  result.kind = fits && codeMatches && textMatches ? SourceKind::Convertible : SourceKind::NotFromModeller;
   if (result.kind == SourceKind::Convertible) result.source = std::move(source);
   return result;
 }

@@ -30,6 +30,9 @@ namespace {
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 constexpr std::size_t kCopyBlock = std::size_t{1} << 20;
 constexpr DWORD kHiddenOrSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+// core::kOwnFileMark, as the system spells it.
+constexpr DWORD kOwnFileMark = FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN;
+static_assert(kOwnFileMark == core::kOwnFileMark);
 // A plain call refuses a folder path of MAX_PATH - 12 characters or more (room for an 8.3 name).
 constexpr std::size_t kLongPath = MAX_PATH - 12;
 // UNICODE_STRING: 65,534 bytes at most.
@@ -230,16 +233,16 @@ bool CheckReplaceable(const std::wstring& target, const wchar_t* operation) {
 }
 
 // The neighbour of target: a file created new in target's folder, so that the rename stays on one
-// volume, under this process's name for it, marked temporary as MORVEN's own. A name that
-// anything holds (a stale file, a read-only one, a folder) is passed over. Its path, as target
-// spells its folder, goes to name.
+// volume, under this process's name for it, marked as MORVEN's own. A name that anything holds
+// (a stale file, a read-only one, a folder) is passed over. Its path, as target spells its
+// folder, goes to name.
 Handle CreateNeighbourFile(const std::wstring& target, std::wstring& name) {
   const std::size_t start = NameStart(target);
   for (unsigned attempt = 0;; ++attempt) {
     name = target.substr(0, start) + core::NeighbourName(GetCurrentProcessId(), attempt, target.substr(start));
     const std::wstring path = LongPathForm(name);
     Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+                            kOwnFileMark | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (file) return file;
     const DWORD error = GetLastError();
     // A folder of that name refuses with access denied, not with "exists".
@@ -265,7 +268,8 @@ void PutInPlace(const std::wstring& neighbour, const std::wstring& target, const
     carried = old & (kHiddenOrSystem | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
     flags |= MOVEFILE_REPLACE_EXISTING;
   }
-  // The mark goes before the name: a target is never a file of MORVEN's own.
+  // The mark (both its bits) goes before the name: a target is never a file of MORVEN's own. A new
+  // target is a plain file; an existing one keeps what it bore.
   if (!SetFileAttributesW(from.c_str(), carried | FILE_ATTRIBUTE_ARCHIVE)) ThrowLastError(operation, target);
   if (!MoveFileExW(from.c_str(), to.c_str(), flags)) ThrowLastError(operation, target);
 }
@@ -373,7 +377,7 @@ std::unique_ptr<core::ByteSink> Win32Services::CreateTemporary(const std::wstrin
   // ext4 takes a file truncated to nothing as rewritten and writes it out whole when it is
   // closed. The mark keeps the file in the cache on Windows.
   HANDLE handle = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+                              kOwnFileMark | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError(L"create", path);
   return std::make_unique<FileSink>(handle, path);
 }

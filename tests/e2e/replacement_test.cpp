@@ -3,10 +3,10 @@
 // run killed at any instant leaves each output whole under its own name.
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <map>
 #include <random>
+#include <vector>
 
-#include "core/own_files.h"
 #include "tests/e2e/dxf_files.h"
 #include "tests/e2e/morven_fixture.h"
 #include "tests/support/designed_messages.h"
@@ -86,19 +86,6 @@ TEST_F(ReplacementTest, AStaleNeighbourOfTheSettingsFileNeverBlocksASave) {
   }
 }
 
-// Whether the file system keeps the mark of MORVEN's own files on a closed file. Windows does;
-// Wine keeps only the hidden and system bits, so there a file of MORVEN's is never seen as such
-// and the clean-up leaves it.
-bool KeepsTheTemporaryMark(const std::wstring& folder) {
-  const std::wstring probe = folder + L"\\mark.probe";
-  WriteBytes(probe, "x");
-  SetAttributes(probe, FILE_ATTRIBUTE_TEMPORARY);
-  const bool kept = (Attributes(probe) & FILE_ATTRIBUTE_TEMPORARY) != 0;
-  SetAttributes(probe, FILE_ATTRIBUTE_NORMAL);
-  DeleteFileW(probe.c_str());
-  return kept;
-}
-
 // A dead process's marked neighbours are removed and its kept settings file is put back in the
 // program folder before the settings are read; the user's files with names like those stay,
 // unmarked neighbours and settings kept in an output folder among them.
@@ -106,18 +93,13 @@ TEST_F(ReplacementTest, WhatADeadProcessLeftIsCleanedAndTheUsersLookAlikesStay) 
   HANDLE probe = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, kDeadProcess);
   ASSERT_EQ(probe, nullptr) << "a process runs with the id meant to be dead";
   const std::wstring dead = L"~morven" + std::to_wstring(kDeadProcess);
-  const bool marks = KeepsTheTemporaryMark(models_);
 
-  // MORVEN's own, marked: removed where the mark is kept, else left as any file of the user's.
+  // MORVEN's own bear its mark (hidden and temporary): removed.
   const auto own = [&](const std::wstring& folder, const std::wstring& name, const std::string& bytes,
                        DWORD attributes) {
     const std::wstring path = folder + L"\\" + name;
-    if (marks || folder != models_) {
-      WriteBytes(path, bytes);
-    } else {
-      Put(folder, name, bytes, attributes);
-    }
-    SetAttributes(path, attributes | FILE_ATTRIBUTE_TEMPORARY);
+    WriteBytes(path, bytes);
+    SetAttributes(path, attributes | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY);
     return path;
   };
 
@@ -130,8 +112,9 @@ TEST_F(ReplacementTest, WhatADeadProcessLeftIsCleanedAndTheUsersLookAlikesStay) 
   const DxfPair a = ModellerFile("A");
   const std::wstring model = Put(models_, L"A.DXF", a.source);
   own(models_, dead + L"-0.A_kept.DXF.tmp", a.cut.substr(0, 100), 0);
-  own(models_, dead + L"-1.B_kept.DXF.tmp", "hidden, as its target was", FILE_ATTRIBUTE_HIDDEN);
+  own(models_, dead + L"-1.B_kept.DXF.tmp", "system, as its target was", FILE_ATTRIBUTE_SYSTEM);
   Put(models_, dead + L"-2.C_kept.DXF.tmp", "the user's: unmarked");
+  Put(models_, dead + L"-3.C_kept.DXF.tmp", "the user's: system, not hidden", FILE_ATTRIBUTE_SYSTEM);
   Put(models_, dead + L"-0.tmp", "the user's, or an earlier version's: unmarked");
   Put(models_, dead + L"-1.old", settings_);  // settings kept aside in an output folder are the user's
   Put(models_, L"~morven-notes.tmp", "the user's");
@@ -144,9 +127,9 @@ TEST_F(ReplacementTest, WhatADeadProcessLeftIsCleanedAndTheUsersLookAlikesStay) 
   ExpectFolderHolds(models_, {{L"A_kept.DXF", a.cut}});
   EXPECT_TRUE(ReadFolder(temp_).files.empty());
   const FolderContents programFolder = ReadFolder(program_);
-  EXPECT_EQ(programFolder.files.size(), marks ? 2u : 3u) << "the program, MORVEN.INI and what bears no mark here";
+  EXPECT_EQ(programFolder.files.size(), 2u) << "the program and MORVEN.INI";
   EXPECT_EQ(programFolder.files.count(L"MORVEN.INI"), 1u);
-  EXPECT_EQ(Exists(program), !marks);
+  EXPECT_FALSE(Exists(program));
   ExpectSameBytes(L"MORVEN.INI", settings_, ReadBytes(Ini()));
 }
 
@@ -158,14 +141,21 @@ long long Now() {
   return count.QuadPart * 1000000 / frequency.QuadPart;
 }
 
-// Whether process has a file of its own in folder: its copy into it has begun.
-bool Copying(const std::wstring& folder, const Child& process) {
+// The names of process's files in folder.
+std::vector<std::wstring> NeighboursOf(const std::wstring& folder, const Child& process) {
+  std::vector<std::wstring> names;
   WIN32_FIND_DATAW data;
   HANDLE find = FindFirstFileW((folder + L"\\~morven" + std::to_wstring(process.Id()) + L"-*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return false;
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    names.push_back(data.cFileName);
+  } while (FindNextFileW(find, &data));
   FindClose(find);
-  return true;
+  return names;
 }
+
+// Whether process has a file of its own in folder: its copy into it has begun.
+bool Copying(const std::wstring& folder, const Child& process) { return !NeighboursOf(folder, process).empty(); }
 
 // The output's old content is replaced while the process is killed at a random instant of the
 // copy and its rename, again and again: the output is always there, whole, with its old content
@@ -192,8 +182,13 @@ TEST_F(ReplacementTest, AKilledRunLeavesTheOutputWholeUnderItsOwnName) {
   }
   ExpectSameBytes(L"BIG(修正).DXF", big.cut, ReadBytes(output));
 
+  // Each killed run leaves its neighbour, marked, unless it was killed after the rename; or, killed
+  // in the instant after the mark went and before the rename, whole and unmarked: then it can't
+  // be told from a user's file and stays. Each later run removes the marked ones.
   std::mt19937 random(20261220);
   int keptOld = 0, keptNew = 0;
+  std::size_t marked = 0;
+  std::map<std::wstring, std::string> kept = {{L"BIG(修正).DXF", big.cut}};
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     WriteBytes(output, old);
@@ -212,26 +207,26 @@ TEST_F(ReplacementTest, AKilledRunLeavesTheOutputWholeUnderItsOwnName) {
     const std::string now = ReadBytes(output);
     EXPECT_TRUE(now == old || now == big.cut) << now.size() << " bytes";
     (now == old ? keptOld : keptNew) += 1;
+    const std::vector<std::wstring> left = NeighboursOf(models_, *child);
+    EXPECT_EQ(left.size(), now == old ? 1u : 0u) << "its neighbour is there until its rename";
+    for (const std::wstring& name : left) {
+      if ((Attributes(models_ + L"\\" + name) & FILE_ATTRIBUTE_HIDDEN) != 0) {
+        ++marked;
+      } else {
+        kept[name] = big.cut;
+      }
+    }
   }
-  std::printf("killed with the old output in place %d times, with the new one %d times (the copy: %lld us)\n",
-              keptOld, keptNew, copy);
+  std::printf("killed with the old output in place %d times, with the new one %d times (the copy: %lld us); "
+              "neighbours left marked %zu times, unmarked and whole %zu times\n",
+              keptOld, keptNew, copy, marked, kept.size() - 1);
 
-  // The next run cleans what the killed ones left beside the output and in TMP. Where the file
-  // system drops the mark, their neighbours can't be told from a user's files and stay.
+  // The next run cleans what the last killed one left beside the output and in TMP; only the
+  // unmarked neighbours stay.
   WriteBytes(output, old);
   Drop({model})->WaitForExit();
   ExpectNoLeftovers();
-  if (KeepsTheTemporaryMark(models_)) {
-    ExpectFolderHolds(models_, {{L"BIG(修正).DXF", big.cut}});
-    return;
-  }
-  ExpectSameBytes(L"BIG(修正).DXF", big.cut, ReadBytes(output));
-  for (const auto& [name, bytes] : ReadFolder(models_).files) {
-    if (name == L"BIG.DXF" || name == L"BIG(修正).DXF") continue;
-    const std::optional<core::OwnFile> own = core::ParseOwnName(name);
-    EXPECT_TRUE(own && own->kind == core::OwnFile::Kind::Neighbour && name.find(L".BIG(修正).DXF.tmp") != std::wstring::npos)
-        << "unexpected file in the output folder: " << Utf8(name);
-  }
+  ExpectFolderHolds(models_, kept);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // SourceCheck and CutComment on any bytes, read in chunks of any size and cut in blocks of any
 // size, with a read fault or a full disk at any byte, against a plain model of the rules: a file
-// is the modeller's when it has six items or more, item 5 is "999" and item 6 begins "Created
-// using Rokkaku-Daioh" (a shorter file is an answer, not a failure), and its cut is
-// the source less the comment group. A fault may stop either at any point, but only with the
-// fault's own failure, and what reached the temporary file is then the start of the cut.
+// is the modeller's when it has six items or more, item 5 is "999", item 6 begins "Created
+// using Rokkaku-Daioh" and ends within the check's bound (a shorter file is an answer, not a
+// failure), and its cut is the source less the comment group. A fault may stop either at any
+// point, but only with the fault's own failure, and what reached the temporary file is then the
+// start of the cut.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <chrono>
@@ -78,9 +79,11 @@ void Run(FuzzedDataProvider& in) {
     faultOnly(failure);
     return;
   }
-  // A file of fewer than six items can't hold the comment group.
+  // A file of fewer than six items can't hold the comment group, nor one whose sixth item (its
+  // delimiter included) ends past what the check reads.
   const bool modeller = items.size() >= 6 && items[4].text == "999" &&
-                        items[5].text.rfind("Created using Rokkaku-Daioh", 0) == 0;
+                        items[5].text.rfind("Created using Rokkaku-Daioh", 0) == 0 &&
+                        items[5].end <= core::kSourceCheckBytes;
   Expect(check.kind == (modeller ? core::SourceKind::Convertible : core::SourceKind::NotFromModeller),
          "the check decides by items 5 and 6");
   Expect((check.source != nullptr) == modeller, "only a convertible source is handed on open");

@@ -988,7 +988,7 @@ std::wstring MemoryMachine::Impl::FreeNeighbourName(const Node& folder, const st
 Node& MemoryMachine::Impl::MakeNeighbour(Node& folder, const std::wstring& name) {
   auto made = std::make_unique<Node>();
   made->name = name;
-  made->attributes = core::kAttrTemporary;
+  made->attributes = core::kOwnFileMark;
   made->data = std::make_shared<FileData>();
   Node& node = *made;
   folder.children[Folded(name)] = std::move(made);

@@ -6,11 +6,11 @@
 // opened again; one open for reading can be read again but not written, replaced or deleted. A
 // source (OpenSource) shares reading only, or, beside another program's writer
 // (HoldOpenForWriting), reading, writing and deletion. Every file MORVEN makes of its own (a
-// neighbour, the temporary file) is marked kAttrTemporary until it takes its target's name. A missing file fails with
-// kErrorFileNotFound, a missing folder on its way with kErrorPathNotFound, an unready drive with
-// kErrorNotReady. A copy is made in full before it replaces its target, so a failing copy changes
-// nothing; a new target gets no attributes, an existing one keeps its own. Set-up calls ignore
-// every fault. Breaches of the stream contracts (a write after Close) fail the test.
+// neighbour, the temporary file) is marked kOwnFileMark until it takes its target's name. A
+// missing file fails with kErrorFileNotFound, a missing folder on its way with
+// kErrorPathNotFound, an unready drive with kErrorNotReady. A copy is made in full before it
+// replaces its target, so a failing copy changes nothing; a new target gets no attributes, an
+// existing one keeps its own hidden and system bits. Set-up calls ignore every fault. Breaches of the stream contracts (a write after Close) fail the test.
 //
 // The machine runs one process at a time, which a test can kill after any number of operations
 // and then follow by the next process, as a user starts MORVEN again.

@@ -718,6 +718,13 @@ TEST(Driver, FailureEndsTheRunRemovingTheTemporaryFile) {
          });
        },
        0, false, t, ""},
+      // Hidden, as the mark is: the look-up that passes over hidden files does not find it.
+      {"an earlier run's marked temporary file, a failure before this run's cut", ab,
+       [](M m) {
+         m.AddFile(kDefaultTemp, "stale", core::kOwnFileMark);
+         m.Lock(L"C:\\DATA\\A.DXF");
+       },
+       {}, 0, false, t, ""},
       {"hidden temporary file written by the run", ab,
        [](M m) {
          m.AddFile(kDefaultTemp, "stale", core::kAttrHidden);

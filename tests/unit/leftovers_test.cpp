@@ -89,7 +89,7 @@ TEST(CleanLeftovers, RemovesWhatADeadProcessLeftAndKeepsTheUsersLookAlikes) {
   MemoryMachine m;
   const std::wstring self = std::to_wstring(m.ProcessId());
   m.SetProcessRunning(20, true);
-  constexpr std::uint32_t kMark = core::kAttrTemporary;
+  constexpr std::uint32_t kMark = core::kOwnFileMark;
   struct Case {
     std::wstring name;
     std::string bytes;
@@ -98,12 +98,14 @@ TEST(CleanLeftovers, RemovesWhatADeadProcessLeftAndKeepsTheUsersLookAlikes) {
   };
   const std::vector<Case> cases = {
       {L"~morven10-0.A.DXF.tmp", "half a copy", kMark, false},
-      {L"~morven10-1.A.DXF.tmp", "hidden, as its target", kMark | core::kAttrHidden | core::kAttrSystem, false},
+      {L"~morven10-1.A.DXF.tmp", "system, as its target", kMark | core::kAttrSystem, false},
+      {L"~morven10-4.A.DXF.tmp", "the mark as Wine keeps it: its hidden bit alone", core::kAttrHidden, false},
       {L"~morven11-0.tmp", "an earlier version's name, marked", kMark, false},
       {L"~morven" + self + L"-0.A.DXF.tmp", "a dead process's, whose id this one has now", kMark, false},
       {L"~morven123-4.tmp", "the user's, unmarked", 0, true},
       {L"~morven99999-1.MODEL(修正).DXF.tmp", "the user's, unmarked", 0, true},
-      {L"~morven10-3.A.DXF.tmp", "the user's, hidden but unmarked", core::kAttrHidden, true},
+      {L"~morven10-3.A.DXF.tmp", "the user's, temporary but not hidden", core::kAttrTemporary, true},
+      {L"~morven10-5.A.DXF.tmp", "the user's, system but not hidden", core::kAttrSystem, true},
       {L"~morven11-1.old", "an old output: its target is unknown", kMark, true},
       {L"~morven13-0.B.DXF.tmp", "read-only: can't be removed, and that is no failure", kMark | core::kAttrReadOnly,
        true},
@@ -194,8 +196,8 @@ TEST(CleanLeftovers, ATakenNeighbourNameNeverBlocks) {
   EXPECT_EQ(m.Contents(L"C:\\DATA\\A(修正).DXF"), test::kModellerDxf);
   EXPECT_NE(m.Contents(L"C:\\MORVEN\\MORVEN.INI").find("_new"), std::string::npos);
   // The mark went before the names were taken.
-  EXPECT_EQ(m.Attributes(L"C:\\MORVEN\\MORVEN.INI") & core::kAttrTemporary, 0u);
-  EXPECT_EQ(m.Attributes(L"C:\\DATA\\A(修正).DXF") & core::kAttrTemporary, 0u);
+  EXPECT_EQ(m.Attributes(L"C:\\MORVEN\\MORVEN.INI") & core::kOwnFileMark, 0u);
+  EXPECT_EQ(m.Attributes(L"C:\\DATA\\A(修正).DXF") & core::kOwnFileMark, 0u);
   EXPECT_EQ(m.List(), before);
   EXPECT_EQ(m.Contents(L"C:\\MORVEN\\MORVEN.INI.new"), "stale");
 }

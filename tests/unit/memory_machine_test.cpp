@@ -225,7 +225,7 @@ TEST_F(MemoryMachineTest, SourcesShareAsWin32Does) {
   auto temp = m.CreateTemporary(L"C:\\DATA\\Model.Dxf");
   temp->Close();
   EXPECT_EQ(m.Contents(L"C:\\DATA\\Model.Dxf"), "");
-  EXPECT_EQ(m.Attributes(L"C:\\DATA\\Model.Dxf"), core::kAttrTemporary);
+  EXPECT_EQ(m.Attributes(L"C:\\DATA\\Model.Dxf"), core::kOwnFileMark);
 }
 
 TEST_F(MemoryMachineTest, CopyReplacesTheContentAndKeepsTheTargetsAttributes) {

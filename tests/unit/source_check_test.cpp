@@ -153,6 +153,71 @@ TEST(SourceCheck, Answers) {
   }
 }
 
+// The check reads no more than kSourceCheckBytes: the sixth item and its delimiter end within them
+// or the file is not the modeller's, at once, however much more it holds or whether it ends.
+TEST(SourceCheck, ReadsABoundedHead) {
+  constexpr std::uint64_t kBound = kSourceCheckBytes;
+  const std::string fifth = kHeader + "999\r\n";
+  const std::string text = "Created using Rokkaku-Daioh";
+  // Blanks in front of item 6 so that its delimiter (lineEnd) ends exactly at end.
+  const auto sixEndingAt = [&](std::uint64_t end, const std::string& lineEnd, const std::string& rest) {
+    const std::size_t blanks = static_cast<std::size_t>(end) - fifth.size() - text.size() - lineEnd.size();
+    return fifth + std::string(blanks, ' ') + text + lineEnd + rest;
+  };
+  const std::string noBlanks = fifth + text;
+  const struct {
+    const char* what;
+    std::string content;
+    SourceKind kind;
+  } cases[] = {
+      {"CR LF ends one byte under the bound", sixEndingAt(kBound - 1, "\r\n", kBody), SourceKind::Convertible},
+      {"CR LF ends at the bound", sixEndingAt(kBound, "\r\n", kBody), SourceKind::Convertible},
+      {"CR LF ends one byte over", sixEndingAt(kBound + 1, "\r\n", kBody), SourceKind::NotFromModeller},
+      {"LF ends at the bound", sixEndingAt(kBound, "\n", kBody), SourceKind::Convertible},
+      {"LF ends one byte over", sixEndingAt(kBound + 1, "\n", kBody), SourceKind::NotFromModeller},
+      {"a comma ends at the bound", sixEndingAt(kBound, ",", "x\r\n" + kBody), SourceKind::Convertible},
+      {"the file ends with item 6 at the bound", sixEndingAt(kBound, "", ""), SourceKind::Convertible},
+      {"the file ends with item 6 one byte over", sixEndingAt(kBound + 1, "", ""), SourceKind::NotFromModeller},
+      {"a version text that runs over the bound",
+       noBlanks + " Ver.5.0 " + std::string(kBound, 'v') + "\r\n" + kBody, SourceKind::NotFromModeller},
+      {"a first item longer than the bound", std::string(kBound + 1, '0') + "\r\n" + kModellerFile.substr(3),
+       SourceKind::NotFromModeller},
+  };
+  for (const auto& c : cases) {
+    test::MemoryMachine m;
+    m.AddFile(L"C:\\DATA\\A.DXF", c.content);
+    const SourceCheckResult result = SourceCheck(m, L"C:\\DATA\\A.DXF", L"C:\\DATA");
+    EXPECT_EQ(result.kind, c.kind) << c.what;
+  }
+}
+
+// Files that never end (a device, endless zeros) or end far away are answered from their head.
+TEST(SourceCheck, AnEndlessSourceIsAnsweredFromItsHead) {
+  const std::uint64_t kEndless = std::uint64_t{1} << 62;
+  const struct {
+    const char* what;
+    std::string head;  // then zeros without end
+    SourceKind kind;
+  } cases[] = {
+      {"zeros from the first byte", "", SourceKind::NotFromModeller},
+      {"an endless first line", "  0", SourceKind::NotFromModeller},
+      {"an endless sixth item", kHeader + "999\r\nCreated using Rokkaku-Daioh", SourceKind::NotFromModeller},
+      {"a modeller's head, then endless zeros", kHeader + kComment, SourceKind::Convertible},
+  };
+  for (const auto& c : cases) {
+    test::MemoryMachine m;
+    std::uint64_t readTo = 0;
+    const std::string head = c.head;
+    m.AddGeneratedFile(L"C:\\DATA\\DEVICE.DXF", kEndless, [&](std::uint64_t offset, char* buffer, std::size_t count) {
+      readTo = std::max(readTo, offset + count);
+      for (std::size_t i = 0; i < count; ++i) buffer[i] = offset + i < head.size() ? head[offset + i] : '\0';
+    });
+    const SourceCheckResult result = SourceCheck(m, L"C:\\DATA\\DEVICE.DXF", L"C:\\DATA");
+    EXPECT_EQ(result.kind, c.kind) << c.what;
+    EXPECT_LE(readTo, kSourceCheckBytes + 1) << c.what;
+  }
+}
+
 TEST_F(SourceCheckTest, ReadsTheFoundNameInTheGivenFolder) {
   machine.AddFile(L"C:\\DROP\\X.DXF", "no comment group\r\n");
   machine.AddFile(L"C:\\DATA\\X.DXF", kModellerFile);
@@ -318,7 +383,7 @@ TEST_F(CutCommentTest, ReplacesAnOldTemporaryFileByANewMarkedOne) {
   machine.AddFile(kTemp, std::string(100000, 'o'), kAttrHidden);
   EXPECT_EQ(Cut(kHeader + kComment + "EOF"), kHeader + "EOF");
   EXPECT_EQ(machine.Operations(test::Operation::Delete), 1u);
-  EXPECT_EQ(machine.Attributes(kTemp), kAttrTemporary);
+  EXPECT_EQ(machine.Attributes(kTemp), kOwnFileMark);
 
   for (const std::uint32_t attributes : {kAttrReadOnly, kAttrDirectory}) {
     test::MemoryMachine m;
@@ -584,7 +649,8 @@ TEST_F(CutCommentTest, FailuresReachTheCaller) {
 }
 
 // Lines of 100 MB without a line end, in the header, as the modeller's text and behind the group:
-// the file is made as it is read, and the copy keeps only its tail.
+// the file is made as it is read, and the copy keeps only its tail. The check turns away the
+// first two, whose six items do not fit in what it reads; the cut alone still takes them.
 TEST_F(CutCommentTest, LinesOf100MBInConstantMemory) {
   const std::uint64_t kLong = 100u << 20;
   const std::string text = "Created using Rokkaku-Daioh";
@@ -595,11 +661,13 @@ TEST_F(CutCommentTest, LinesOf100MBInConstantMemory) {
     std::string copyBefore;  // what the copy holds, then (when keepsLong) kLong bytes of x
     bool keepsLong;
     std::string copyAfter;
+    SourceKind checked;
   } cases[] = {
       {"a fourth item", "  0\r\nSECTION\r\n  2\r\n", "\r\n999\r\n" + text + "\r\n  0\r\nEOF", "  0\r\nSECTION\r\n  2\r\n",
-       true, "\r\n  0\r\nEOF"},
-      {"the modeller's text", kHeader + "999\r\n" + text, "\r\n  0\r\nEOF", kHeader, false, "  0\r\nEOF"},
-      {"the last line", kHeader + kComment + "  1\r\n", "", kHeader + "  1\r\n", true, ""},
+       true, "\r\n  0\r\nEOF", SourceKind::NotFromModeller},
+      {"the modeller's text", kHeader + "999\r\n" + text, "\r\n  0\r\nEOF", kHeader, false, "  0\r\nEOF",
+       SourceKind::NotFromModeller},
+      {"the last line", kHeader + kComment + "  1\r\n", "", kHeader + "  1\r\n", true, "", SourceKind::Convertible},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -615,7 +683,7 @@ TEST_F(CutCommentTest, LinesOf100MBInConstantMemory) {
       }
     });
     m.KeepOnlyTail(kTemp);
-    ASSERT_EQ(SourceCheck(m, L"C:\\LONG.DXF", L"C:").kind, SourceKind::Convertible);
+    EXPECT_EQ(SourceCheck(m, L"C:\\LONG.DXF", L"C:").kind, c.checked);
     RecordingProgress p;
     CutComment(m, L"C:\\LONG.DXF", kTemp, p);
     EXPECT_EQ(m.SizeOf(kTemp), c.copyBefore.size() + (c.keepsLong ? kLong : 0) + c.copyAfter.size());

@@ -259,17 +259,18 @@ TEST_F(FileServices, OpenSourceBesideAWriterSharesWithItAndSeesItsWrites) {
 }
 
 // The temporary file is made anew: an old one is removed first (whatever its attributes, but for
-// read-only), and the new one is marked temporary where the file system keeps the mark.
+// read-only), and the new one bears MORVEN's mark, not the old file's attributes.
 TEST_F(FileServices, CreateTemporaryMakesANewFile) {
   Win32Services services;
-  WriteRaw(At(L"morven.tmp"), Pattern(100000), FILE_ATTRIBUTE_HIDDEN);
+  WriteRaw(At(L"morven.tmp"), Pattern(100000), FILE_ATTRIBUTE_SYSTEM);
   auto sink = services.CreateTemporary(At(L"morven.tmp"));
   sink->Write("cut", 3);
   EXPECT_EQ(FailureNumber([&] { services.OpenRead(At(L"morven.tmp")); }), kErrorSharingViolation);
   sink->Close();
   EXPECT_EQ(ReadRaw(At(L"morven.tmp")), "cut");
   const DWORD attributes = GetFileAttributesW(At(L"morven.tmp").c_str());
-  EXPECT_EQ(attributes & FILE_ATTRIBUTE_HIDDEN, 0u) << "the old file's attributes went with it";
+  EXPECT_EQ(attributes & FILE_ATTRIBUTE_SYSTEM, 0u) << "the old file's attributes went with it";
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u) << "the new one is marked";
 
   WriteRaw(At(L"readonly.tmp"), "keep", FILE_ATTRIBUTE_READONLY);
   MakeFolder(At(L"folder.tmp"));
@@ -283,28 +284,37 @@ TEST_F(FileServices, CreateTemporaryMakesANewFile) {
   EXPECT_EQ(ReadRaw(At(L"morven.tmp")), "cut");
 }
 
-// MORVEN's own files carry FILE_ATTRIBUTE_TEMPORARY until they take their target's name, so that
-// the clean-up tells them from the user's. Wine keeps only the hidden and system bits of a file's
-// attributes, so there the mark can't be seen.
+// MORVEN's own files bear the mark, hidden and temporary, until they take their target's name:
+// then a new target bears neither bit and an existing one keeps its own attributes. Wine keeps
+// only the hidden bit of the two, so there the temporary one is not looked for.
 TEST_F(FileServices, OwnFilesAreMarkedUntilTheyTakeTheirTargetsName) {
   WriteRaw(At(L"probe"), "x");
   SetFileAttributesW(At(L"probe").c_str(), FILE_ATTRIBUTE_TEMPORARY);
-  if ((GetFileAttributesW(At(L"probe").c_str()) & FILE_ATTRIBUTE_TEMPORARY) == 0) {
-    GTEST_SKIP() << "this file system drops FILE_ATTRIBUTE_TEMPORARY";
-  }
-  Win32Services services;
-  const auto marked = [&](const std::wstring& path) {
-    return (GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_TEMPORARY) != 0;
+  const bool keepsTemporary = (GetFileAttributesW(At(L"probe").c_str()) & FILE_ATTRIBUTE_TEMPORARY) != 0;
+  DeleteFileW(At(L"probe").c_str());
+  const DWORD mark = FILE_ATTRIBUTE_HIDDEN | (keepsTemporary ? FILE_ATTRIBUTE_TEMPORARY : 0);
+  const auto bits = [&](const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY);
   };
+  Win32Services services;
   services.CreateTemporary(At(L"morven.tmp"))->Close();
-  EXPECT_TRUE(marked(At(L"morven.tmp")));
+  EXPECT_EQ(bits(At(L"morven.tmp")), mark);
   Win32Services::Neighbour neighbour = services.CreateNeighbour(At(L"MORVEN.INI"));
   neighbour.sink->Close();
-  EXPECT_TRUE(marked(neighbour.path));
+  EXPECT_EQ(bits(neighbour.path), mark);
   services.ReplaceWith(neighbour.path, At(L"MORVEN.INI"));
-  EXPECT_FALSE(marked(At(L"MORVEN.INI")));
+  EXPECT_EQ(bits(At(L"MORVEN.INI")), 0u) << "a new target";
   services.CopyFile(At(L"morven.tmp"), At(L"OUT.DXF"));
-  EXPECT_FALSE(marked(At(L"OUT.DXF")));
+  EXPECT_EQ(bits(At(L"OUT.DXF")), 0u) << "a new target";
+  // Replacing, the target's own bits stay: none, or hidden.
+  services.CopyFile(At(L"morven.tmp"), At(L"OUT.DXF"));
+  EXPECT_EQ(bits(At(L"OUT.DXF")), 0u) << "a plain target";
+  SetFileAttributesW(At(L"MORVEN.INI").c_str(), FILE_ATTRIBUTE_HIDDEN);
+  neighbour = services.CreateNeighbour(At(L"MORVEN.INI"));
+  neighbour.sink->Close();
+  services.ReplaceWith(neighbour.path, At(L"MORVEN.INI"));
+  EXPECT_EQ(bits(At(L"MORVEN.INI")), FILE_ATTRIBUTE_HIDDEN) << "a hidden target";
+  EXPECT_EQ(Entries(dir_), (std::vector<std::wstring>{L"MORVEN.INI", L"OUT.DXF", L"morven.tmp"}));
 }
 
 TEST_F(FileServices, OpenWriteRefusesWhatCantBeWritten) {
