@@ -20,11 +20,10 @@ SetDateSave on
 ; The right-click verb on .dxf files, for this user only, whatever program opens them.
 !define DXF_SHELL_KEY "Software\Classes\SystemFileAssociations\.dxf\shell"
 !define VERB_KEY "${DXF_SHELL_KEY}\MORVEN"
-; A file whose attributes bear this is one MORVEN made (FILE_ATTRIBUTE_TEMPORARY). Wine keeps no
-; such attribute: its test gives a mark that every file there bears, to try the name rule.
-!ifndef OWN_FILE_MARK
-  !define OWN_FILE_MARK 0x100
-!endif
+; MORVEN marks its own files hidden and temporary until they take their names; the hidden bit is
+; the one tested, as the program's clean-up does, because every file system keeps it (Wine drops
+; the temporary one).
+!define OWN_FILE_MARK 0x2
 ; Held by a running MORVEN: its single-instance claim.
 !define INSTANCE_MUTEX "Local\MORVEN.SingleInstance"
 ; How long a silent install or uninstall waits for a running MORVEN to end.

@@ -77,7 +77,6 @@ nsis_defines=(-DVERSION="$version" -DWIN64DIR="$work/stage/win64/MORVEN" -DWIN32
               -DAPPDIR="$here/app" -DARTDIR="$work/art")
 [ -z "$signing" ] || nsis_defines+=(-DSIGN_SCRIPT="$here/scripts/sign.sh")
 # For the installer test alone: the attribute that marks MORVEN's own files (see installer.nsi).
-[ -z "${MORVEN_OWN_FILE_MARK:-}" ] || nsis_defines+=(-DOWN_FILE_MARK="$MORVEN_OWN_FILE_MARK")
 nsis() { makensis -V2 -INPUTCHARSET UTF8 "${nsis_defines[@]}" "$@" scripts/installer.nsi >"$work/nsis.log" 2>&1 ||
            { cat "$work/nsis.log" >&2; exit 1; }; }
 # The components page and the uninstall entry say what the program takes on the disk, its

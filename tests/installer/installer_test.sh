@@ -358,26 +358,29 @@ check "a user's file in AppData\\Roaming\\MORVEN stays, MORVEN.INI goes" \
   test "$(ls "$roaming_morven" 2>/dev/null)" = "~morven-notes.tmp"
 
 say "the uninstaller's rule for MORVEN's own files"
-# Built so that the mark is the archive attribute, which Wine gives every file: only the name
-# rule decides here. The neighbour a killed settings save left goes; names of other shapes stay.
-(cd "$copy" && MORVEN_OWN_FILE_MARK=0x20 bash scripts/release.sh 2>"$work/release-marked.log") ||
-  { cat "$work/release-marked.log" >&2; fail "release.sh with the archive attribute as the mark"; }
+# MORVEN's own files are hidden until they take their names: a hidden file of the settings save's
+# neighbour shape goes; the same name unmarked, and hidden files of other shapes, are the user's.
 rm -rf "$programs" "$roaming_morven"
-check "the installer for the name rule installs" run "$copy/dist/MORVEN-$version-setup.exe" /S
+check "the installer for the name rule installs" run "$setup" /S
 own="~morven4242-0.MORVEN.INI.tmp ~morven7-12.MORVEN.INI.tmp"
+unmarked="~morven4243-0.MORVEN.INI.tmp"
 others="~Morven4242-0.MORVEN.INI.tmp ~morven-.MORVEN.INI.tmp ~morven04-1.MORVEN.INI.tmp ~morven1-2.morven.ini.tmp
         ~morven1-x2.MORVEN.INI.tmp ~morven12345678901-1.MORVEN.INI.tmp ~morven1-2.MORVEN.INI.tmp.txt"
 mkdir -p "$roaming_morven"
-for name in $own $others; do
+for name in $own $unmarked $others; do
   printf '[MORVEN]\r\n' >"$programs/$name"
   printf '[MORVEN]\r\n' >"$roaming_morven/$name"
 done
+for name in $own $others; do
+  run attrib +h "$win_programs\\$name"
+  run attrib +h "$(winepath -w "$roaming_morven/$name")"
+done
 check "the uninstaller for the name rule uninstalls" uninstall_silently
-kept=$(for name in $others; do echo "$name"; done | LC_ALL=C sort | tr '\n' ' ')
-check "in the program folder only MORVEN's own go ($(ls "$programs" | LC_ALL=C sort | tr '\n' ' '))" \
-  test "$(ls "$programs" | LC_ALL=C sort | tr '\n' ' ')" = "$kept"
+kept=$(for name in $unmarked $others; do echo "$name"; done | LC_ALL=C sort | tr '\n' ' ')
+check "in the program folder only MORVEN's own go ($(ls -A "$programs" | LC_ALL=C sort | tr '\n' ' '))" \
+  test "$(ls -A "$programs" | LC_ALL=C sort | tr '\n' ' ')" = "$kept"
 check "in AppData\\Roaming\\MORVEN only MORVEN's own go" \
-  test "$(ls "$roaming_morven" | LC_ALL=C sort | tr '\n' ' ')" = "$kept"
+  test "$(ls -A "$roaming_morven" | LC_ALL=C sort | tr '\n' ' ')" = "$kept"
 rm -rf "$programs" "$roaming_morven"
 wineserver -k
 
