@@ -5,6 +5,7 @@
 
 #include <array>
 #include <set>
+#include <vector>
 
 #include "tests/e2e/dxf_files.h"
 #include "tests/e2e/morven_fixture.h"
@@ -294,19 +295,25 @@ TEST_F(SettingsModeTest, ASettingsFileThatNeverEndsIsAFirstRun) {
   StartsAsAFirstRunIn(folder);
 }
 
-// A pipe whose writer holds it open and sends nothing is no settings file either: not waited on.
+// A pipe whose writer holds it open and sends nothing is no settings file either, nor a dead
+// process's settings kept aside: neither is waited on.
 TEST_F(SettingsModeTest, ASettingsPipeThatDeliversNothingIsAFirstRun) {
   const wchar_t* named = _wgetenv(L"MORVEN_PIPE_FOLDER");
   if (named == nullptr || *named == L'\0') GTEST_SKIP() << "MORVEN_PIPE_FOLDER names no folder: run through ctest";
   const std::wstring folder = WindowsPath(named);
-  HANDLE writer = CreateFileW((folder + L"\\MORVEN.INI").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(writer, INVALID_HANDLE_VALUE) << "no pipe to hold open";
-  struct Close {
-    HANDLE handle;
-    ~Close() { CloseHandle(handle); }
-  } close{writer};
-  ASSERT_EQ(GetFileType(writer), static_cast<DWORD>(FILE_TYPE_PIPE));
+  struct Writers {
+    std::vector<HANDLE> handles;
+    ~Writers() {
+      for (HANDLE handle : handles) CloseHandle(handle);
+    }
+  } writers;
+  for (const wchar_t* name : {L"MORVEN.INI", L"~morven7-1.old"}) {
+    HANDLE writer = CreateFileW((folder + L"\\" + name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE) << "no pipe to hold open: " << Utf8(name);
+    writers.handles.push_back(writer);
+    ASSERT_EQ(GetFileType(writer), static_cast<DWORD>(FILE_TYPE_PIPE)) << Utf8(name);
+  }
   StartsAsAFirstRunIn(folder);
 }
 
