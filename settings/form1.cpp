@@ -251,7 +251,7 @@ std::wstring SuffixMessage() {
 // invalid.
 bool Form1::SuffixRefused(const std::wstring& text) {
   return Utf16Length(text) > kMaxSuffixLength || text.find_first_of(kForbiddenInSuffix) != std::wstring::npos ||
-         std::any_of(text.begin(), text.end(), [](wchar_t c) { return c < L' '; });
+         HasControlCharacter(text);
 }
 
 void Form1::QueryUnload(bool& cancel, int reason) {

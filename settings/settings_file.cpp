@@ -29,8 +29,6 @@
 namespace morven {
 namespace {
 
-constexpr std::string_view kHeader = "[MORVEN]";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::int16_t kVersion = 2;
 // A text of N UTF-16 units is at most 3N bytes in code page 932 or UTF-8: a text item is read no
 // further than that, so a huge one costs one pass of the reader and no decoding.
@@ -126,12 +124,12 @@ SettingsRead ReadSettingsFrom(Form1& form, const std::wstring& path) {
     if (!bytes) return result;
     core::ItemReader reader(std::make_unique<BytesSource>(std::move(*bytes)));
     // A header longer than this can't be right, and junk with no delimiter is not read whole.
-    std::string_view header = reader.ReadTextHead(kByteOrderMark.size() + kHeader.size() + 1);
-    if (header.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    std::string_view header = reader.ReadTextHead(kSettingsByteOrderMark.size() + kSettingsHeader.size() + 1);
+    if (header.substr(0, kSettingsByteOrderMark.size()) == kSettingsByteOrderMark) {
       utf8 = true;
-      header.remove_prefix(kByteOrderMark.size());
+      header.remove_prefix(kSettingsByteOrderMark.size());
     }
-    const bool headerRight = header == kHeader;
+    const bool headerRight = header == kSettingsHeader;
     const std::int16_t version = reader.ReadInteger();
     if (!headerRight || version != kVersion) {
       reader.Close();
@@ -155,10 +153,8 @@ SettingsRead ReadSettingsFrom(Form1& form, const std::wstring& path) {
     if (folderText) folder = *folderText;
     // A relative folder is one that can't be used; any other that breaks the name rules (a
     // control character, "..", a stream) breaks the file.
-    const auto clean = [](const std::wstring& text) {
-      return std::none_of(text.begin(), text.end(), [](wchar_t c) { return c < L' '; });
-    };
-    const bool folderGood = folderText && (IsOutputFolder(folder) || (!IsFullPath(folder) && clean(folder)));
+    const bool folderGood =
+        folderText && (IsOutputFolder(folder) || (!IsFullPath(folder) && !HasControlCharacter(folder)));
 
     // Every item is read: from here a failure no longer ends the reading.
     const bool shown = folderGood && IsFullPath(folder) && CarryOn([&] { form.Dir1.SetPath(folder); });
@@ -192,7 +188,8 @@ void WriteTo(Form1& form, const std::wstring& path) {
     platform::Services::Neighbour created = services.CreateNeighbour(path);
     neighbour = created.path;
     core::ItemWriter writer(std::move(created.sink));
-    writer.WriteLine(codePage932 ? std::string(kHeader) : std::string(kByteOrderMark) + std::string(kHeader));
+    const std::string header(kSettingsHeader);
+    writer.WriteLine(codePage932 ? header : std::string(kSettingsByteOrderMark) + header);
     writer.WriteRecordItem(kVersion, false);
     for (std::size_t i = 0; i < kOptionCount; ++i) writer.WriteRecordItem(form.Chk1[i].Value(), false);
     writer.WriteRecordItem(encode(suffix), false);

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace morven {
 
@@ -16,6 +17,10 @@ namespace platform {
 class Services;
 }
 class Form1;
+
+// The file's first line, and the mark in front of it that says the file is UTF-8.
+inline constexpr std::string_view kSettingsHeader = "[MORVEN]";
+inline constexpr std::string_view kSettingsByteOrderMark = "\xEF\xBB\xBF";
 
 enum class SettingsReadOutcome {
   Applied,         // every item read and applied, the folder list took the saved folder
