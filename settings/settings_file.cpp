@@ -24,7 +24,7 @@
 #include "core/item_file.h"
 #include "core/paths.h"
 #include "core/utf8.h"
-#include "settings/form1.h"
+#include "settings/suffix_rule.h"
 
 namespace morven {
 namespace {
@@ -81,7 +81,7 @@ bool WritingDenied(const Failure& failure) {
          (failure.Operation() == L"create" || failure.Operation() == L"create folder");
 }
 
-SettingsRead ReadSettingsFrom(Form1& form, const std::wstring& path);
+SettingsRead ReadSettingsFrom(const SettingsControls& form, const std::wstring& path);
 
 }  // namespace
 
@@ -95,8 +95,8 @@ std::optional<std::wstring> UserSettingsPath(platform::Services& services) {
   return appData + L"\\MORVEN\\MORVEN.INI";
 }
 
-SettingsRead ReadSettingsFile(Form1& form) {
-  platform::Services& services = form.Services();
+SettingsRead ReadSettingsFile(const SettingsControls& form) {
+  platform::Services& services = form.services;
   form.settingsHome = SettingsHome::ProgramFolderOrUser;
   SettingsRead read = ReadSettingsFrom(form, SettingsFilePath(services.ProgramFolder()));
   if (read.outcome == SettingsReadOutcome::Applied) {
@@ -114,8 +114,8 @@ SettingsRead ReadSettingsFile(Form1& form) {
 
 namespace {
 
-SettingsRead ReadSettingsFrom(Form1& form, const std::wstring& path) {
-  platform::Services& services = form.Services();
+SettingsRead ReadSettingsFrom(const SettingsControls& form, const std::wstring& path) {
+  platform::Services& services = form.services;
   SettingsRead result;
   std::wstring folder;
   bool utf8 = false;
@@ -146,8 +146,8 @@ SettingsRead ReadSettingsFrom(Form1& form, const std::wstring& path) {
     for (std::size_t i = 0; i < kOptionCount; ++i) form.Chk1[i].SetValue(reader.ReadInteger());
     // A suffix or folder that the window would not take, or that can't make a name, breaks the
     // file: it is not applied, and the window shows its default, which OK then saves.
-    const std::optional<std::wstring> suffix = readText(Form1::kMaxSuffixLength);
-    const bool suffixGood = suffix && !Form1::SuffixRefused(*suffix);
+    const std::optional<std::wstring> suffix = readText(kMaxSuffixLength);
+    const bool suffixGood = suffix && !SuffixRefused(*suffix);
     if (suffixGood) form.T2.SetText(*suffix);
     const std::optional<std::wstring> folderText = readText(kMaxFolderLength);
     if (folderText) folder = *folderText;
@@ -171,8 +171,8 @@ SettingsRead ReadSettingsFrom(Form1& form, const std::wstring& path) {
 
 // Writes path through a neighbour and puts it in place. A failure is thrown as it came, named
 // after the settings file whatever step failed.
-void WriteTo(Form1& form, const std::wstring& path) {
-  platform::Services& services = form.Services();
+void WriteTo(const SettingsControls& form, const std::wstring& path) {
+  platform::Services& services = form.services;
   std::wstring neighbour;
   try {
     const std::wstring suffix = form.T2.Text();
@@ -205,8 +205,8 @@ void WriteTo(Form1& form, const std::wstring& path) {
 
 }  // namespace
 
-bool WriteSettingsFile(Form1& form) {
-  platform::Services& services = form.Services();
+bool WriteSettingsFile(const SettingsControls& form) {
+  platform::Services& services = form.services;
   std::vector<std::wstring> tried;
   bool denied = true;           // every place refused to make the new file
   bool folderRefused = false;   // a place refused it where no file stood in the way
@@ -240,7 +240,7 @@ bool WriteSettingsFile(Form1& form) {
   std::wstring text = kWriteFailed;
   for (const std::wstring& path : tried) text += L"\r\n" + path;
   if (folderRefused) text += L"\r\n\r\n" + kFolderNotWritable;
-  forms::MsgBox(form.System(), text, forms::kMbIconExclamation);
+  forms::MsgBox(form.system, text, forms::kMbIconExclamation);
   return false;
 }
 
