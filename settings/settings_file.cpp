@@ -209,7 +209,7 @@ bool WriteSettingsFile(const SettingsControls& form) {
   platform::Services& services = form.services;
   std::vector<std::wstring> tried;
   bool denied = true;           // every place refused to make the new file
-  bool folderRefused = false;   // a place refused it where no file stood in the way
+  bool folderRefused = false;   // a place refused it where no read-only file or folder stood in the way
   const auto attempt = [&](const std::function<std::wstring()>& where, const std::function<void()>& before) {
     std::wstring path;
     try {
@@ -220,7 +220,13 @@ bool WriteSettingsFile(const SettingsControls& form) {
     } catch (const Failure& failure) {
       tried.push_back(path);
       denied = denied && WritingDenied(failure);
-      if (WritingDenied(failure) && !CarryOn([&] { services.Attributes(path); })) folderRefused = true;
+      // With a plain MORVEN.INI in place (a portable copy on a read-only medium) the refusal is the
+      // folder's; a read-only file or a folder of that name refuses by itself.
+      std::uint32_t attributes = 0;
+      const bool exists = CarryOn([&] { attributes = services.Attributes(path); });
+      if (WritingDenied(failure) && (!exists || (attributes & (core::kAttrReadOnly | core::kAttrDirectory)) == 0)) {
+        folderRefused = true;
+      }
       return false;
     }
   };

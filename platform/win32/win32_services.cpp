@@ -326,6 +326,12 @@ std::wstring Win32Services::FirstMatch(const std::wstring& path) {
 std::unique_ptr<core::ByteSource> Win32Services::OpenRead(const std::wstring& path) {
   HANDLE handle = OpenForReading(path);
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError(L"open for reading", path);
+  // A pipe or a device is none of the files read here, and a pipe's read waits for as long as
+  // its writer sends nothing.
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    throw Failure(ERROR_BAD_FILE_TYPE, L"open for reading", path);
+  }
   return std::make_unique<FileSource>(handle, path);
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <set>
+#include <vector>
 
 #include "tests/e2e/dxf_files.h"
 #include "tests/e2e/morven_fixture.h"
@@ -76,6 +77,7 @@ class SettingsModeTest : public MorvenTest {
     settings_ = bytes;
     WriteBytes(Ini(), bytes);
   }
+  void StartsAsAFirstRunIn(const std::wstring& folder);
 };
 
 TEST_F(SettingsModeTest, FirstRunWelcomesShowsTheDefaultsConvertsNothingAndOkSaves) {
@@ -254,6 +256,24 @@ TEST_F(SettingsModeTest, AProgramFolderThatCantTakeTheFileKeepsTheSettingsInTheU
   EXPECT_EQ(ReadFolder(appData_ + L"\\MORVEN").files.size(), 1u) << "a leftover beside the kept file";
 }
 
+// A copy of the program started without files in folder, whose MORVEN.INI is no settings file:
+// the welcome, then the settings window as after a first run. The child is ended when it goes.
+void SettingsModeTest::StartsAsAFirstRunIn(const std::wstring& folder) {
+  program_ = folder;
+  exe_ = folder + L"\\morven.exe";
+  CopyInto(WindowsPath(_wgetenv(L"MORVEN_EXE")), exe_);
+  struct Remove {
+    std::wstring exe;
+    ~Remove() { DeleteFileW(exe.c_str()); }
+  } remove{exe_};
+  auto child = Drop({});
+  MessageBoxView welcome = WaitForMessageBox(*child);
+  ExpectBox(welcome, kWelcome, MB_OK | MB_ICONASTERISK, L"MORVEN");
+  Answer(welcome, IDOK);
+  SettingsWindow window(*child);
+  EXPECT_FALSE(IsWindowEnabled(window.cancel));
+}
+
 // A settings file that never ends (a link to a device of endless zeros, which the build makes)
 // is a first run at once: the welcome comes while the whole file would still be read.
 TEST_F(SettingsModeTest, ASettingsFileThatNeverEndsIsAFirstRun) {
@@ -271,20 +291,30 @@ TEST_F(SettingsModeTest, ASettingsFileThatNeverEndsIsAFirstRun) {
     CloseHandle(link);
     ASSERT_TRUE(read && got == sizeof bytes && bytes[0] == 0 && bytes[15] == 0) << "the link reads no zeros";
   }
-  program_ = folder;
-  exe_ = folder + L"\\morven.exe";
-  CopyInto(WindowsPath(_wgetenv(L"MORVEN_EXE")), exe_);
-  struct Remove {
-    std::wstring exe;
-    ~Remove() { DeleteFileW(exe.c_str()); }
-  } remove{exe_};
-  auto child = Drop({});
-  MessageBoxView welcome = WaitForMessageBox(*child);
-  ExpectBox(welcome, kWelcome, MB_OK | MB_ICONASTERISK, L"MORVEN");
-  Answer(welcome, IDOK);
-  SettingsWindow window(*child);
-  EXPECT_FALSE(IsWindowEnabled(window.cancel));
-  // Not saved: the link stays for the next run. The child is ended when it goes.
+  // Not saved: the link stays for the next run.
+  StartsAsAFirstRunIn(folder);
+}
+
+// A pipe whose writer holds it open and sends nothing is no settings file either, nor a dead
+// process's settings kept aside: neither is waited on.
+TEST_F(SettingsModeTest, ASettingsPipeThatDeliversNothingIsAFirstRun) {
+  const wchar_t* named = _wgetenv(L"MORVEN_PIPE_FOLDER");
+  if (named == nullptr || *named == L'\0') GTEST_SKIP() << "MORVEN_PIPE_FOLDER names no folder: run through ctest";
+  const std::wstring folder = WindowsPath(named);
+  struct Writers {
+    std::vector<HANDLE> handles;
+    ~Writers() {
+      for (HANDLE handle : handles) CloseHandle(handle);
+    }
+  } writers;
+  for (const wchar_t* name : {L"MORVEN.INI", L"~morven7-1.old"}) {
+    HANDLE writer = CreateFileW((folder + L"\\" + name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE) << "no pipe to hold open: " << Utf8(name);
+    writers.handles.push_back(writer);
+    ASSERT_EQ(GetFileType(writer), static_cast<DWORD>(FILE_TYPE_PIPE)) << Utf8(name);
+  }
+  StartsAsAFirstRunIn(folder);
 }
 
 // A sparse file of 4 GiB of zeros is no settings file either, and the save replaces it.

@@ -475,6 +475,12 @@ TEST(SettingsHome, WhereEachStartReadsAndSaves) {
       {"a good file beside the program, read-only: a copy in the user's folder would hide behind it",
        [&](M m) { m.AddFile(kIni, beside, core::kAttrReadOnly); }, SettingsReadOutcome::Applied, L"_b", beside,
        std::nullopt, L"設定ファイルの作成に失敗しました。\r\n" + kIni},
+      {"a good file beside the program in a folder the user can't write: the folder is said to refuse",
+       [&](M m) {
+         m.AddFile(kIni, beside);
+         m.DenyCreationIn(L"C:\\MORVEN");
+       },
+       SettingsReadOutcome::Applied, L"_b", beside, std::nullopt, besideDenied},
       {"folders named MORVEN.INI in both places",
        [&](M m) {
          m.AddFolder(kIni);
