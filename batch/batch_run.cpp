@@ -11,6 +11,7 @@
 
 #include "batch/handover.h"
 #include "batch/leftovers.h"
+#include "core/cut_comment.h"
 #include "core/failure.h"
 #include "core/paths.h"
 #include "core/source_check.h"
@@ -46,12 +47,6 @@ std::wstring Refusal(const core::SourceCheckResult& check) {
     default:
       return check.foundName + L" は、六角大王で作成した DXF ではありません。";
   }
-}
-
-// The suffix goes in front of the last four characters, the extension in the stored letter case.
-std::wstring OutputName(const std::wstring& foundName, const std::wstring& suffix) {
-  std::size_t stem = foundName.size() >= 4 ? foundName.size() - 4 : 0;
-  return foundName.substr(0, stem) + suffix + foundName.substr(stem);
 }
 
 // Quoted, so that a folder with blanks or commas opens as itself; a bare drive as its root.

@@ -10,12 +10,9 @@
 namespace morven {
 namespace {
 
-constexpr char kSettingsHeader[] = "[MORVEN]";
-constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
-
 // Whether the file begins as a settings file does, in either of its encodings.
 bool IsSettingsFile(platform::Services& services, const std::wstring& path) {
-  std::string head(sizeof kByteOrderMark - 1 + sizeof kSettingsHeader - 1, '\0');
+  std::string head(kSettingsByteOrderMark.size() + kSettingsHeader.size(), '\0');
   std::size_t got = 0;
   {
     const std::unique_ptr<core::ByteSource> source = services.OpenRead(path);
@@ -26,7 +23,7 @@ bool IsSettingsFile(platform::Services& services, const std::wstring& path) {
     }
   }
   head.resize(got);
-  if (head.rfind(kByteOrderMark, 0) == 0) head.erase(0, sizeof kByteOrderMark - 1);
+  if (head.rfind(kSettingsByteOrderMark, 0) == 0) head.erase(0, kSettingsByteOrderMark.size());
   return head.rfind(kSettingsHeader, 0) == 0;
 }
 

@@ -35,8 +35,8 @@
 
 #include "bench/bench_support.h"
 #include "core/aligned_block.h"
+#include "core/cut_comment.h"
 #include "core/failure.h"
-#include "core/source_check.h"
 #include "tests/support/quiet_progress.h"
 #include "tests/support/stdio_streams.h"
 

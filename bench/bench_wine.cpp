@@ -37,7 +37,7 @@
 
 #include "bench/bench_support.h"
 #include "core/aligned_block.h"
-#include "core/source_check.h"
+#include "core/cut_comment.h"
 #include "platform/win32/win32_services.h"
 #include "tests/support/quiet_progress.h"
 

@@ -98,9 +98,7 @@ struct ItemReader::State {
     }
   }
 
-  // Consumes the next item and its delimiter. Out has Append(const char*, size_t), called with
-  // the item's bytes in order, and BeforeRefill(), called when the block is about to be
-  // overwritten while the item goes on.
+  // Throws, once, the read failure that AtEnd kept.
   void ThrowDeferred() {
     if (!deferred) return;
     Failure failure = *deferred;
@@ -122,6 +120,9 @@ struct ItemReader::State {
     }
   }
 
+  // Consumes the next item and its delimiter. Out has Append(const char*, size_t), called with
+  // the item's bytes in order, and BeforeRefill(), called when the block is about to be
+  // overwritten while the item goes on.
   template <class Out>
   void Scan(Out& out) {
     ThrowDeferred();
@@ -367,12 +368,6 @@ void ItemReader::Close() {
 ItemWriter::ItemWriter(std::unique_ptr<ByteSink> sink, std::size_t block)
     : state_(std::make_unique<State>(std::max<std::size_t>(block, 1))) {
   state_->sink = std::move(sink);
-}
-
-ItemWriter ItemWriter::Open(SourceFiles& files, const std::wstring& path) {
-  ItemWriter writer(files.OpenWrite(path));
-  writer.state_->path = path;
-  return writer;
 }
 
 ItemWriter::ItemWriter(ItemWriter&&) noexcept = default;

@@ -82,8 +82,6 @@ class ItemWriter {
  public:
   // Buffers block bytes before writing to sink.
   explicit ItemWriter(std::unique_ptr<ByteSink> sink, std::size_t block = kItemBlock);
-  // Creates or empties path through files; throws Failure as SourceFiles::OpenWrite does.
-  static ItemWriter Open(SourceFiles& files, const std::wstring& path);
   ItemWriter(ItemWriter&&) noexcept;
   ItemWriter& operator=(ItemWriter&&) noexcept;
   // Closes the handle without flushing: a writer abandoned by a failure writes nothing more.

@@ -2,12 +2,13 @@
 
 #include <limits>
 
+#include "core/paths.h"
+
 namespace morven::core {
 namespace {
 
 constexpr wchar_t kPrefix[] = L"~morven";
 constexpr std::size_t kPrefixLength = sizeof kPrefix / sizeof kPrefix[0] - 1;
-constexpr std::size_t kLongestName = 255;
 
 bool EndsWith(const std::wstring& text, std::size_t from, const wchar_t* tail) {
   const std::wstring t = tail;
@@ -34,7 +35,7 @@ std::wstring NeighbourName(std::uint32_t process, unsigned attempt, const std::w
   const std::wstring head = kPrefix + std::to_wstring(process) + L"-" + std::to_wstring(attempt) + L".";
   const std::wstring tail = L".tmp";
   std::wstring name = targetName;
-  const std::size_t room = kLongestName - head.size() - tail.size();
+  const std::size_t room = kMaxNameLength - head.size() - tail.size();
   if (name.size() > room) {
     name.resize(room);
     if (!name.empty() && name.back() >= 0xD800 && name.back() <= 0xDBFF) name.pop_back();

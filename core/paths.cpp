@@ -20,8 +20,6 @@ constexpr UpcaseRun kUpcaseRuns[] = {
 #include "core/upcase_table.inc"
 };
 
-bool IsControl(wchar_t c) { return c < L' '; }
-
 // The names Win32 takes for devices, whatever extension follows.
 bool IsDeviceName(std::wstring_view name) {
   const std::wstring_view base = name.substr(0, name.find(L'.'));
@@ -101,11 +99,17 @@ std::size_t Utf16Length(std::wstring_view text) {
   }
 }
 
+bool IsControlCharacter(wchar_t c) { return c < L' '; }
+
+bool HasControlCharacter(std::wstring_view text) {
+  return std::any_of(text.begin(), text.end(), IsControlCharacter);
+}
+
 bool IsFileName(std::wstring_view name) {
   if (name.empty() || name == L"." || name == L"..") return false;
   if (name.back() == L'.' || name.back() == L' ') return false;
   for (wchar_t c : name) {
-    if (IsControl(c) || IsSeparator(c) || std::wstring_view(L":*?\"<>|").find(c) != std::wstring_view::npos) {
+    if (IsControlCharacter(c) || IsSeparator(c) || std::wstring_view(L":*?\"<>|").find(c) != std::wstring_view::npos) {
       return false;
     }
   }
@@ -145,6 +149,23 @@ std::wstring OutputPathIn(const std::wstring& folder, const std::wstring& name) 
   if (!IsFileName(name)) throw Failure(kErrorInvalidName, L"make output name", path);
   if (Utf16Length(path) > kMaxPathLength) throw Failure(kErrorFilenameTooLong, L"make output name", path);
   return path;
+}
+
+std::wstring OutputName(const std::wstring& foundName, const std::wstring& suffix) {
+  std::size_t stem = foundName.size() >= 4 ? foundName.size() - 4 : 0;
+  return foundName.substr(0, stem) + suffix + foundName.substr(stem);
+}
+
+bool EndsInDxf(const std::wstring& path) {
+  // Windows names compare without case; only ASCII letters can lower to ".dxf".
+  const auto lowerAscii = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c; };
+  const std::wstring_view tail = std::wstring_view(path).substr(path.size() < 4 ? 0 : path.size() - 4);
+  constexpr std::wstring_view kDxf = L".dxf";
+  if (tail.size() != kDxf.size()) return false;
+  for (std::size_t i = 0; i < kDxf.size(); ++i) {
+    if (lowerAscii(tail[i]) != kDxf[i]) return false;
+  }
+  return true;
 }
 
 wchar_t UpcaseUnit(wchar_t c) {

@@ -61,6 +61,10 @@ inline constexpr std::size_t kMaxFolderLength = kMaxPathLength - 1 - kMaxNameLen
 
 std::size_t Utf16Length(std::wstring_view text);
 
+// A control character, NUL included: no name may hold one.
+bool IsControlCharacter(wchar_t c);
+bool HasControlCharacter(std::wstring_view text);
+
 // Whether name can stand as one file name in a folder: not empty, no separator, colon (a stream),
 // NUL or other control character, none of * ? " < > |, not "." or "..", no dot or blank at its end
 // (Win32 drops them and names another file), not a device (CON, NUL, COM1 ... with or without an
@@ -86,6 +90,13 @@ bool IsOutputFolder(std::wstring_view folder);
 // (kErrorFilenameTooLong) when the path would be longer than kMaxPathLength: neither reaches the
 // file system.
 std::wstring OutputPathIn(const std::wstring& folder, const std::wstring& name);
+
+// An output's name: suffix in front of the last four characters of the source's name (its
+// extension, in the letter case stored), the whole name when it is shorter.
+std::wstring OutputName(const std::wstring& foundName, const std::wstring& suffix);
+
+// Whether path ends in ".dxf", in any letter case.
+bool EndsInDxf(const std::wstring& path);
 
 // ---- Comparing paths as NTFS does ----
 

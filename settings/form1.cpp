@@ -6,6 +6,7 @@
 #include "core/failure.h"
 #include "core/paths.h"
 #include "settings/settings_file.h"
+#include "settings/suffix_rule.h"
 #include "windows/about_window.h"
 #include "windows/shell_open.h"
 
@@ -233,9 +234,6 @@ void Form1::Com1_Click(int index) {
 
 namespace {
 
-// In the order of the suffix message.
-constexpr wchar_t kForbiddenInSuffix[] = L"\\/:;.,*?\"<>|";
-
 std::wstring SuffixMessage() {
   std::wstring text = L"追加する文字列が不正です。\r\n下記の半角文字は使えません。\r\n\r\n";
   for (const wchar_t* c = kForbiddenInSuffix; *c != L'\0'; ++c) {
@@ -247,12 +245,13 @@ std::wstring SuffixMessage() {
 
 }  // namespace
 
-// Control characters are refused too: pasted into the suffix, they would make every output name
-// invalid.
-bool Form1::SuffixRefused(const std::wstring& text) {
-  return Utf16Length(text) > kMaxSuffixLength || text.find_first_of(kForbiddenInSuffix) != std::wstring::npos ||
-         std::any_of(text.begin(), text.end(), [](wchar_t c) { return c < L' '; });
-}
+SettingsControls::SettingsControls(Form1& form)
+    : Chk1(form.Chk1),
+      T2(form.T2),
+      Dir1(form.Dir1),
+      settingsHome(form.settingsHome),
+      system(form.System()),
+      services(form.Services()) {}
 
 void Form1::QueryUnload(bool& cancel, int reason) {
   const bool cancelEnabled = Com1[1].Enabled();

@@ -10,27 +10,19 @@
 #include <string>
 
 #include "batch/exit_code.h"
-#include "core/paths.h"
 #include "platform/forms/forms.h"
 #include "platform/services.h"
+#include "settings/settings_controls.h"
 
 namespace morven {
 
-// The five options, in the order of Chk1 and of the settings file.
+// The five options (kOptionCount), in the order of Chk1 and of the settings file.
 enum class Option : std::size_t {
   IntoSourceFolder,    // each output beside its source, not in the folder list's folder
   AskBeforeOverwrite,
   OpenOutputFolder,    // after the run
   ShowReport,          // the result report at the end of the run
   ReportErrorsAtOnce,  // a box for each path refused, as it is refused
-};
-inline constexpr std::size_t kOptionCount = 5;
-
-// Where a save puts MORVEN.INI (settings/settings_file.h).
-enum class SettingsHome {
-  ProgramFolderOrUser,  // beside the program; in the user's folder when that is denied
-  ProgramFolder,        // beside the program only: the file there was applied, and comes first
-  UserFolder,           // the user's folder: the file start-up read was there
 };
 
 class Form1 : public forms::Form {
@@ -73,13 +65,6 @@ class Form1 : public forms::Form {
   // The window made ready to show: toggle, drive list, centring. With carryOn, a failing step is
   // skipped and the next one runs.
   void PrepareSettingsWindow(bool carryOn);
-
-  // The longest suffix: with the shortest name it goes into, ".dxf", it still makes a file name.
-  static constexpr std::size_t kMaxSuffixLength = kMaxNameLength - 4;
-  // Whether the suffix check refuses text: one of the twelve characters of the suffix message, a
-  // control character, or more than kMaxSuffixLength UTF-16 units. What it lets through makes a
-  // file name of every name the batch puts it into, but for a name that the length breaks.
-  static bool SuffixRefused(const std::wstring& text);
 
  protected:
   void Load() override;

@@ -24,13 +24,11 @@
 #include "core/item_file.h"
 #include "core/paths.h"
 #include "core/utf8.h"
-#include "settings/form1.h"
+#include "settings/suffix_rule.h"
 
 namespace morven {
 namespace {
 
-constexpr std::string_view kHeader = "[MORVEN]";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::int16_t kVersion = 2;
 // A text of N UTF-16 units is at most 3N bytes in code page 932 or UTF-8: a text item is read no
 // further than that, so a huge one costs one pass of the reader and no decoding.
@@ -83,7 +81,7 @@ bool WritingDenied(const Failure& failure) {
          (failure.Operation() == L"create" || failure.Operation() == L"create folder");
 }
 
-SettingsRead ReadSettingsFrom(Form1& form, const std::wstring& path);
+SettingsRead ReadSettingsFrom(const SettingsControls& form, const std::wstring& path);
 
 }  // namespace
 
@@ -97,8 +95,8 @@ std::optional<std::wstring> UserSettingsPath(platform::Services& services) {
   return appData + L"\\MORVEN\\MORVEN.INI";
 }
 
-SettingsRead ReadSettingsFile(Form1& form) {
-  platform::Services& services = form.Services();
+SettingsRead ReadSettingsFile(const SettingsControls& form) {
+  platform::Services& services = form.services;
   form.settingsHome = SettingsHome::ProgramFolderOrUser;
   SettingsRead read = ReadSettingsFrom(form, SettingsFilePath(services.ProgramFolder()));
   if (read.outcome == SettingsReadOutcome::Applied) {
@@ -116,8 +114,8 @@ SettingsRead ReadSettingsFile(Form1& form) {
 
 namespace {
 
-SettingsRead ReadSettingsFrom(Form1& form, const std::wstring& path) {
-  platform::Services& services = form.Services();
+SettingsRead ReadSettingsFrom(const SettingsControls& form, const std::wstring& path) {
+  platform::Services& services = form.services;
   SettingsRead result;
   std::wstring folder;
   bool utf8 = false;
@@ -126,12 +124,12 @@ SettingsRead ReadSettingsFrom(Form1& form, const std::wstring& path) {
     if (!bytes) return result;
     core::ItemReader reader(std::make_unique<BytesSource>(std::move(*bytes)));
     // A header longer than this can't be right, and junk with no delimiter is not read whole.
-    std::string_view header = reader.ReadTextHead(kByteOrderMark.size() + kHeader.size() + 1);
-    if (header.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    std::string_view header = reader.ReadTextHead(kSettingsByteOrderMark.size() + kSettingsHeader.size() + 1);
+    if (header.substr(0, kSettingsByteOrderMark.size()) == kSettingsByteOrderMark) {
       utf8 = true;
-      header.remove_prefix(kByteOrderMark.size());
+      header.remove_prefix(kSettingsByteOrderMark.size());
     }
-    const bool headerRight = header == kHeader;
+    const bool headerRight = header == kSettingsHeader;
     const std::int16_t version = reader.ReadInteger();
     if (!headerRight || version != kVersion) {
       reader.Close();
@@ -148,17 +146,15 @@ SettingsRead ReadSettingsFrom(Form1& form, const std::wstring& path) {
     for (std::size_t i = 0; i < kOptionCount; ++i) form.Chk1[i].SetValue(reader.ReadInteger());
     // A suffix or folder that the window would not take, or that can't make a name, breaks the
     // file: it is not applied, and the window shows its default, which OK then saves.
-    const std::optional<std::wstring> suffix = readText(Form1::kMaxSuffixLength);
-    const bool suffixGood = suffix && !Form1::SuffixRefused(*suffix);
+    const std::optional<std::wstring> suffix = readText(kMaxSuffixLength);
+    const bool suffixGood = suffix && !SuffixRefused(*suffix);
     if (suffixGood) form.T2.SetText(*suffix);
     const std::optional<std::wstring> folderText = readText(kMaxFolderLength);
     if (folderText) folder = *folderText;
     // A relative folder is one that can't be used; any other that breaks the name rules (a
     // control character, "..", a stream) breaks the file.
-    const auto clean = [](const std::wstring& text) {
-      return std::none_of(text.begin(), text.end(), [](wchar_t c) { return c < L' '; });
-    };
-    const bool folderGood = folderText && (IsOutputFolder(folder) || (!IsFullPath(folder) && clean(folder)));
+    const bool folderGood =
+        folderText && (IsOutputFolder(folder) || (!IsFullPath(folder) && !HasControlCharacter(folder)));
 
     // Every item is read: from here a failure no longer ends the reading.
     const bool shown = folderGood && IsFullPath(folder) && CarryOn([&] { form.Dir1.SetPath(folder); });
@@ -175,8 +171,8 @@ SettingsRead ReadSettingsFrom(Form1& form, const std::wstring& path) {
 
 // Writes path through a neighbour and puts it in place. A failure is thrown as it came, named
 // after the settings file whatever step failed.
-void WriteTo(Form1& form, const std::wstring& path) {
-  platform::Services& services = form.Services();
+void WriteTo(const SettingsControls& form, const std::wstring& path) {
+  platform::Services& services = form.services;
   std::wstring neighbour;
   try {
     const std::wstring suffix = form.T2.Text();
@@ -192,7 +188,8 @@ void WriteTo(Form1& form, const std::wstring& path) {
     platform::Services::Neighbour created = services.CreateNeighbour(path);
     neighbour = created.path;
     core::ItemWriter writer(std::move(created.sink));
-    writer.WriteLine(codePage932 ? std::string(kHeader) : std::string(kByteOrderMark) + std::string(kHeader));
+    const std::string header(kSettingsHeader);
+    writer.WriteLine(codePage932 ? header : std::string(kSettingsByteOrderMark) + header);
     writer.WriteRecordItem(kVersion, false);
     for (std::size_t i = 0; i < kOptionCount; ++i) writer.WriteRecordItem(form.Chk1[i].Value(), false);
     writer.WriteRecordItem(encode(suffix), false);
@@ -208,8 +205,8 @@ void WriteTo(Form1& form, const std::wstring& path) {
 
 }  // namespace
 
-bool WriteSettingsFile(Form1& form) {
-  platform::Services& services = form.Services();
+bool WriteSettingsFile(const SettingsControls& form) {
+  platform::Services& services = form.services;
   std::vector<std::wstring> tried;
   bool denied = true;           // every place refused to make the new file
   bool folderRefused = false;   // a place refused it where no read-only file or folder stood in the way
@@ -249,7 +246,7 @@ bool WriteSettingsFile(Form1& form) {
   std::wstring text = kWriteFailed;
   for (const std::wstring& path : tried) text += L"\r\n" + path;
   if (folderRefused) text += L"\r\n\r\n" + kFolderNotWritable;
-  forms::MsgBox(form.System(), text, forms::kMbIconExclamation);
+  forms::MsgBox(form.system, text, forms::kMbIconExclamation);
   return false;
 }
 

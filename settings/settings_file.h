@@ -9,13 +9,17 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "platform/services.h"
+#include "settings/settings_controls.h"
 
 namespace morven {
 
-namespace platform {
-class Services;
-}
-class Form1;
+
+// The file's first line, and the mark in front of it that says the file is UTF-8.
+inline constexpr std::string_view kSettingsHeader = "[MORVEN]";
+inline constexpr std::string_view kSettingsByteOrderMark = "\xEF\xBB\xBF";
 
 enum class SettingsReadOutcome {
   Applied,         // every item read and applied, the folder list took the saved folder
@@ -36,16 +40,16 @@ std::wstring SettingsFilePath(const std::wstring& programFolder);
 // nothing when APPDATA is unset or no full path.
 std::optional<std::wstring> UserSettingsPath(platform::Services& services);
 
-// Applies MORVEN.INI to the form's controls as it reads it, through their setters, so that their
+// Applies MORVEN.INI to the settings window's controls as it reads it, through their setters, so that their
 // handlers run as for a user's change; the file is closed on every outcome. The file beside the
 // program comes first; unless it applied whole, one in the user's folder, where there is one, is
 // read after it and gives the outcome. The form's settingsHome records which. A file is read no
 // further than 64 KiB: a longer one is a first run, however long it would go on.
-SettingsRead ReadSettingsFile(Form1& form);
+SettingsRead ReadSettingsFile(const SettingsControls& form);
 // Writes the form's controls into MORVEN.INI where settingsHome says: beside the program, and in
 // the user's folder (made when missing) when writing beside the program is denied and no file
 // there hides the new one. A failure is reported with the settings file's paths, and whether the
 // folder refused writing; false then.
-bool WriteSettingsFile(Form1& form);
+bool WriteSettingsFile(const SettingsControls& form);
 
 }  // namespace morven

@@ -20,7 +20,7 @@ forms::FormStyle Form3Style() {
 
 forms::ControlArray<forms::Label> Form3Labels(forms::Form& form) {
   forms::ControlArray<forms::Label> labels;
-  // Keeps its size: two lines of the default font, whatever the driver puts there.
+  // Keeps its size: two lines of the default font, whatever the batch run puts there.
   forms::Label& status = labels.Add(form, L"L1", 0, forms::Bounds{120, 120, 3600, 375}, L"");
   status.alignment = forms::Alignment::Left;
   status.autoSize = false;
@@ -51,7 +51,7 @@ Form3::Form3(forms::WindowSystem& system, forms::Label& cancelRequest)
 
 void Form3::Load() { CentreOnScreen(kRaiseTwips); }
 
-// Only the driver unloads the window. An end of the session is refused while the batch runs; the
+// Only the batch run unloads the window. An end of the session is refused while the batch runs; the
 // batch goes on unless the session ends all the same.
 void Form3::QueryUnload(bool& cancel, int reason) {
   if (reason == forms::kCloseByProgram) return;
@@ -62,7 +62,7 @@ void Form3::QueryUnload(bool& cancel, int reason) {
 // it can be, and nothing after it is begun.
 void Form3::SessionEnd() { sessionEnding_ = true; }
 
-// The driver reads the request between paths; a second press finds the caption empty already.
+// The batch run reads the request between paths; a second press finds the caption empty already.
 void Form3::Com1_Click() { cancelRequest_.SetCaption(L""); }
 
 void Form3::SetBarWidth(int pixels) { Sh2.SetWidthPixels(static_cast<float>(pixels)); }

@@ -1,11 +1,11 @@
 // Form3, the progress window of a batch run: a two-line status text, a bar over a white track, the
-// product name as a logo and a Cancel button. The driver loads it by setting the bar width, shows
+// product name as a logo and a Cancel button. The batch run loads it by setting the bar width, shows
 // it, updates it and unloads it; the window itself only places itself and passes a Cancel on.
 #pragma once
 
 #include <string>
 
-#include "core/source_check.h"
+#include "core/cut_comment.h"
 #include "platform/forms/forms.h"
 
 namespace morven {
@@ -32,7 +32,7 @@ class Form3 : public forms::Form, public core::ProgressOps {
   void Yield() override;
   void SetStatus(const std::wstring& text);
   // Set once the session ends during the run after all (its end was refused, then forced): the
-  // driver stops before the next path, having finished the one it is on. An end that was asked
+  // batch run stops before the next path, having finished the one it is on. An end that was asked
   // and called off sets nothing.
   bool SessionEnding() const { return sessionEnding_; }
 

@@ -9,7 +9,7 @@
 // Reading another process's controls: their texts come through WM_GETTEXT sent with a timeout
 // (GetWindowTextW does not ask another process's window for its text). A sent message is only
 // answered while the child's thread pumps messages, i.e. while a message box is up or while the
-// batch driver yields.
+// batch run yields.
 #pragma once
 
 #include <windows.h>

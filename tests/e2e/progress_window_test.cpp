@@ -108,7 +108,7 @@ TEST_P(ProgressWindowTest, ShowsTheRunAndCancelStopsBeforeTheNextFile) {
   ASSERT_NE(label, nullptr) << "no status label";
   HWND status = label->hwnd;
 
-  // Each sample is answered at one of the driver's yields, so this sees the texts the run shows.
+  // Each sample is answered at one of the batch run's yields, so this sees the texts the run shows.
   const std::wstring converting = L"LARGE.DXF を修正中...\r\n[ 1/2 ]";
   std::vector<std::wstring> seen;
   bool pressed = false;

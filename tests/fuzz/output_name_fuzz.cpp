@@ -6,7 +6,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "core/paths.h"
-#include "settings/form1.h"
+#include "settings/suffix_rule.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace morven::fuzz {
@@ -82,9 +82,8 @@ void Run(FuzzedDataProvider& in) {
   }
 
   // A suffix the window takes, put into a stored name as the batch does.
-  if (!Form1::SuffixRefused(suffix) && IsFileName(name) && name.size() >= 4) {
-    const std::size_t stem = name.size() - 4;
-    const std::wstring output = name.substr(0, stem) + suffix + name.substr(stem);
+  if (!SuffixRefused(suffix) && IsFileName(name) && name.size() >= 4) {
+    const std::wstring output = OutputName(name, suffix);
     if (Utf16Length(output) <= kMaxNameLength && !ModelDevice(output)) {
       Expect(IsFileName(output), "a suffix the window takes makes a file name");
     }

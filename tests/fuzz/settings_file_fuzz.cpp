@@ -5,6 +5,7 @@
 
 #include "core/paths.h"
 #include "settings/form1.h"
+#include "settings/suffix_rule.h"
 #include "settings/settings_file.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/form1_doubles.h"
@@ -40,7 +41,7 @@ void Run(const std::uint8_t* data, std::size_t size) {
 
   const test::SettingsControls applied = test::ReadControls(first.form);
   // Nothing applied breaks the rules: not even a double quote, which the record could not write.
-  Expect(!Form1::SuffixRefused(applied.suffix), "an applied suffix passes the window's check");
+  Expect(!SuffixRefused(applied.suffix), "an applied suffix passes the window's check");
   Expect(IsOutputFolder(applied.folder), "an applied folder is one the output rules take");
   WriteSettingsFile(first.form);
   Expect(first.system.Messages().empty(), "the applied settings save");

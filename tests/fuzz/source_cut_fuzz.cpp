@@ -9,6 +9,7 @@
 
 #include <chrono>
 
+#include "core/cut_comment.h"
 #include "core/source_check.h"
 #include "tests/fuzz/fuzz_support.h"
 

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "core/cut_comment.h"
 #include "core/failure.h"
 #include "core/source_check.h"
 #include "tests/support/quiet_progress.h"

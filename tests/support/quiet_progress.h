@@ -2,7 +2,7 @@
 // the check on real files. It keeps the bar's width and counts the yields, for a run to report.
 #pragma once
 
-#include "core/source_check.h"
+#include "core/cut_comment.h"
 
 namespace morven::test {
 

@@ -167,7 +167,7 @@ TEST(StartUp, ChoosesTheRunFromTheInstanceAndTheDrop) {
 
 // ---- per-path answers and the report ----
 
-TEST(Driver, RefusedPathIsLoggedAndShownAtOnceOnlyWhenAsked) {
+TEST(BatchRun, RefusedPathIsLoggedAndShownAtOnceOnlyWhenAsked) {
   struct Case {
     const char* what;
     std::function<void(MemoryMachine&)> setUp;
@@ -227,7 +227,7 @@ TEST(Driver, RefusedPathIsLoggedAndShownAtOnceOnlyWhenAsked) {
 
 // The cancel request is the caption of Form1's L1(0); the progress window's Cancel, Enter and Esc
 // empty it. Each press is made at every yield while the status text begins with pressWhile.
-TEST(Driver, ReportComposedFromCountLogAndStop) {
+TEST(BatchRun, ReportComposedFromCountLogAndStop) {
   enum class Press { Click, Enter, Esc };
   struct Case {
     const char* what;
@@ -287,7 +287,7 @@ TEST(Driver, ReportComposedFromCountLogAndStop) {
   }
 }
 
-TEST(Driver, ReportOnlyWhenWanted) {
+TEST(BatchRun, ReportOnlyWhenWanted) {
   for (int report : {0, 2}) {
     SCOPED_TRACE(report);
     Batch b;
@@ -301,7 +301,7 @@ TEST(Driver, ReportOnlyWhenWanted) {
 }
 
 // The status text at each yield, and the bar: empty when the copy starts, full when it ends.
-TEST(Driver, StatusNamesTheStepAndCountsThePaths) {
+TEST(BatchRun, StatusNamesTheStepAndCountsThePaths) {
   Batch b;
   b.machine.AddFile(L"C:\\DATA\\Model.Dxf", kModellerDxf);
   b.machine.AddFolder(L"C:\\DATA\\SUB");
@@ -324,7 +324,7 @@ TEST(Driver, StatusNamesTheStepAndCountsThePaths) {
   EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\Model(修正).Dxf"), kCutDxf);
 }
 
-TEST(Driver, OutputNameTakesTheSuffixBeforeTheStoredExtension) {
+TEST(BatchRun, OutputNameTakesTheSuffixBeforeTheStoredExtension) {
   struct Case {
     std::wstring stored, dropped, suffix, output;
   };
@@ -345,7 +345,7 @@ TEST(Driver, OutputNameTakesTheSuffixBeforeTheStoredExtension) {
   }
 }
 
-TEST(Driver, OverwriteQuestion) {
+TEST(BatchRun, OverwriteQuestion) {
   struct Case {
     const char* what;
     int ask;             // Chk1(1)
@@ -393,7 +393,7 @@ TEST(Driver, OverwriteQuestion) {
 
 // ---- where things go ----
 
-TEST(Driver, TemporaryFileFromTmpThenTempThenTheProgramFolder) {
+TEST(BatchRun, TemporaryFileFromTmpThenTempThenTheProgramFolder) {
   struct Case {
     std::wstring tmp, temp, programFolder, expected;
   };
@@ -423,7 +423,7 @@ TEST(Driver, TemporaryFileFromTmpThenTempThenTheProgramFolder) {
   }
 }
 
-TEST(Driver, OutputFolderAndExplorer) {
+TEST(BatchRun, OutputFolderAndExplorer) {
   struct Case {
     const char* what;
     std::wstring commandLine;
@@ -473,7 +473,7 @@ TEST(Driver, OutputFolderAndExplorer) {
 }
 
 // While the question waits, the cut stays as it was written, and the folder it goes to may vanish.
-TEST(Driver, WhileTheQuestionWaits) {
+TEST(BatchRun, WhileTheQuestionWaits) {
   {
     SCOPED_TRACE("another program tries to change the temporary file");
     Batch b;
@@ -512,7 +512,7 @@ TEST(Driver, WhileTheQuestionWaits) {
   }
 }
 
-TEST(Driver, ExplorerNotStartedWhenEveryOverwriteWasDeclined) {
+TEST(BatchRun, ExplorerNotStartedWhenEveryOverwriteWasDeclined) {
   Batch b;
   b.machine.AddFile(L"C:\\DATA\\A.DXF", kModellerDxf);
   b.machine.AddFile(L"C:\\DATA\\A(修正).DXF", "old");
@@ -527,7 +527,7 @@ TEST(Driver, ExplorerNotStartedWhenEveryOverwriteWasDeclined) {
 // Paths from two folders, as Explorer's search results drop them: each is read where it was dropped.
 // Into the source folders each output goes beside its own source; into one output folder the
 // second output of a name is refused, so no output replaces another of the same run.
-TEST(Driver, TwoSourcesNeverGoToOneOutput) {
+TEST(BatchRun, TwoSourcesNeverGoToOneOutput) {
   const std::wstring refused = L"B(修正).DXF は、同じ名前のファイルを既に出力しています。";
   struct Case {
     const char* what;
@@ -605,7 +605,7 @@ TEST(Driver, TwoSourcesNeverGoToOneOutput) {
 
 // An overwrite declined wrote nothing: a later source of the same name is asked about the same
 // output, not refused as already written.
-TEST(Driver, ADeclinedOverwriteLeavesTheOutputFreeForTheNextSource) {
+TEST(BatchRun, ADeclinedOverwriteLeavesTheOutputFreeForTheNextSource) {
   Batch b;
   b.machine.AddFile(L"C:\\DATA\\B.DXF", kModellerDxf);
   b.machine.AddFile(L"C:\\OTHER\\B.DXF", kOtherModellerDxf);
@@ -625,7 +625,7 @@ TEST(Driver, ADeclinedOverwriteLeavesTheOutputFreeForTheNextSource) {
   EXPECT_EQ(b.machine.Contents(L"C:\\OUT\\B(修正).DXF"), kOtherCutDxf);
 }
 
-TEST(Driver, BareFirstNameLiesInTheCurrentFolder) {
+TEST(BatchRun, BareFirstNameLiesInTheCurrentFolder) {
   struct Case {
     std::wstring currentFolder, output;
   };
@@ -650,7 +650,7 @@ TEST(Driver, BareFirstNameLiesInTheCurrentFolder) {
 
 // ---- the fatal-error path ----
 
-TEST(Driver, FailureEndsTheRunRemovingTheTemporaryFile) {
+TEST(BatchRun, FailureEndsTheRunRemovingTheTemporaryFile) {
   struct Case {
     const char* what;
     std::wstring commandLine;
@@ -784,7 +784,7 @@ TEST(Driver, FailureEndsTheRunRemovingTheTemporaryFile) {
 
 // An output name longer than a file name can be ends the run before anything is written; one of
 // exactly 255 units is written.
-TEST(Driver, OutputNameOverTheNameLimitEndsTheRun) {
+TEST(BatchRun, OutputNameOverTheNameLimitEndsTheRun) {
   for (const std::size_t length : {255u, 256u}) {
     SCOPED_TRACE(length);
     Batch b;
@@ -808,7 +808,7 @@ TEST(Driver, OutputNameOverTheNameLimitEndsTheRun) {
 }
 
 // The window stays up on the fatal path; the process ends with the message still the last thing.
-TEST(Driver, ProgressWindowIsNotUnloadedOnTheFatalPath) {
+TEST(BatchRun, ProgressWindowIsNotUnloadedOnTheFatalPath) {
   Batch b;
   b.machine.AddFile(L"C:\\DATA\\A.DXF", kModellerDxf);
   b.Drop(L"C:\\DATA\\A.DXF C:\\DATA\\MISSING.DXF");

@@ -396,7 +396,7 @@ TEST(ItemFiles, RealFileRoundTripAcrossBlocks) {
   std::vector<std::string> lines = {std::string(block - 1, 'L'), "0", "SECTION",
                                     std::string(block + 5, 'M')};
   for (int i = 0; i < 100000; ++i) lines.push_back(std::to_string(i * 7919 % 100000));
-  ItemWriter writer = ItemWriter::Open(files, path);
+  ItemWriter writer(files.OpenWrite(path));
   for (const std::string& line : lines) writer.WriteLine(line);
   writer.Close();
 

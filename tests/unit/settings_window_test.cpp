@@ -11,6 +11,7 @@
 
 #include "core/file_access.h"
 #include "settings/form1.h"
+#include "settings/suffix_rule.h"
 #include "tests/support/form1_doubles.h"
 #include "tests/support/memory_machine.h"
 #include "tests/support/scripted_system.h"
@@ -206,7 +207,7 @@ TEST(SettingsWindowSuffix, TheTwelveCharactersAndControlCharactersAreRefused) {
   for (wchar_t c : {L'\0', L'\x01', L'\t', L'\n', L'\r', L'\x1B', L'\x1F'}) refused.push_back(L"ab" + std::wstring(1, c));
   refused.push_back(L"a.b:c|d");  // several: the message once
   // Longer than any name it could go into: the batch would refuse it.
-  refused.push_back(std::wstring(Form1::kMaxSuffixLength + 1, L'z'));
+  refused.push_back(std::wstring(kMaxSuffixLength + 1, L'z'));
   // Every suffix of the hostile settings files that the batch refuses.
   for (const std::wstring& hostile : {std::wstring(L"\\..\\B"), std::wstring(L"\\..\\..\\ESCAPED"),
                                       std::wstring(L".DXF\0", 5), std::wstring(L"(\0)", 3), std::wstring(L":stream")}) {
@@ -218,7 +219,7 @@ TEST(SettingsWindowSuffix, TheTwelveCharactersAndControlCharactersAreRefused) {
       // Full-width look-alikes of the twelve, and the yen sign.
       L"＼", L"／", L"：", L"；", L"．", L"，", L"＊", L"？", L"＂", L"＜", L"＞", L"｜", L"。", L"¥",
       // Past the typing limit only the names' limit counts.
-      std::wstring(16, L'x'), std::wstring(40, L'y'), std::wstring(Form1::kMaxSuffixLength, L'y'),
+      std::wstring(16, L'x'), std::wstring(40, L'y'), std::wstring(kMaxSuffixLength, L'y'),
   };
   for (bool isRefused : {true, false}) {
     for (const std::wstring& suffix : isRefused ? refused : accepted) {
@@ -228,7 +229,7 @@ TEST(SettingsWindowSuffix, TheTwelveCharactersAndControlCharactersAreRefused) {
       w.form->T2.SetText(suffix);
       w.form->SettingsChanged = -1;
       w.form->Com1[0].Press();
-      EXPECT_EQ(Form1::SuffixRefused(suffix), isRefused);
+      EXPECT_EQ(SuffixRefused(suffix), isRefused);
       if (isRefused) {
         EXPECT_EQ(w.MessageTexts(), std::vector<std::wstring>{kSuffixMessage});
         EXPECT_TRUE(w.form->Loaded());

@@ -1,4 +1,5 @@
 // SourceCheck and CutComment on the in-memory machine.
+#include "core/cut_comment.h"
 #include "core/source_check.h"
 
 #include <gtest/gtest.h>

@@ -516,7 +516,7 @@ TEST_F(FileServices, JapanesePathsWorkThroughout) {
   EXPECT_EQ(Entries(At(L"六角")), std::vector<std::wstring>{L"モデル(修正).dxf"});
 }
 
-// The case folding by which the driver finds one output under two spellings is the system's own,
+// The case folding by which the batch run finds one output under two spellings is the system's own,
 // unit for unit.
 TEST(UpcaseTable, IsTheSystems) {
   using Upcase = WCHAR(NTAPI*)(WCHAR);
