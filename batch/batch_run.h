@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/exit_code.h"
+#include "core/exit_code.h"
 #include "platform/forms/forms.h"
 #include "platform/services.h"
 #include "settings/form1.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/exit_code.h"
+#include "core/exit_code.h"
 
 namespace morven {
 namespace {

@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "batch/exit_code.h"
+#include "core/exit_code.h"
 #include "batch/startup.h"
 #include "core/failure.h"
 #include "settings/form1.h"

@@ -2,7 +2,7 @@
 // (the toggle sets it), so every way out of the window checks the suffix and saves.
 #include "batch/startup.h"
 
-#include "batch/exit_code.h"
+#include "core/exit_code.h"
 #include "batch/handover.h"
 #include "batch/leftovers.h"
 #include "core/failure.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "batch/exit_code.h"
+#include "core/exit_code.h"
 #include "core/failure.h"
 #include "core/paths.h"
 #include "settings/settings_file.h"

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "batch/exit_code.h"
+#include "core/exit_code.h"
 #include "platform/forms/forms.h"
 #include "platform/services.h"
 #include "settings/settings_controls.h"
