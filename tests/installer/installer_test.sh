@@ -209,46 +209,38 @@ if [ -n "$verb_exe" ]; then
   done
 fi
 
-# One run: the same name from three folders to one output folder, with the overwrite question on.
-# Joined, the first file is converted and the other two are refused as already output, without a
-# box; three runs of their own would each find the output there and wait on the question for
-# ever. The first file is large (1 GB), so that the other two start well before its run ends (a
-# start that comes after the end converts alone).
+# One run: the same name from three folders to one output folder that holds that output already,
+# with the overwrite question on. The first start asks and waits on its question; the other two,
+# started meanwhile, hand their files over to it and end at once. Each on its own would stop at
+# the same question, unanswered here, and end only by the timeout (124).
 if [ -n "$verb_exe" ]; then
   out="$users/Documents/out"
   rm -rf "$out" "$users/Documents"/[ABC]
   mkdir -p "$out" "$users/Documents"/{A,B,C}
-  python3 - "$work/model.dxf" "$users/Documents/A/SAME.DXF" <<'PY'
-import sys
-head = open(sys.argv[1], "rb").read().rsplit(b"  0\r\nEOF\r\n", 1)[0]
-with open(sys.argv[2], "wb") as f:
-    f.write(head)
-    for _ in range(1000):
-        f.write(b"  0\r\nPOINT\r\n  8\r\n0\r\n 10\r\n1.0\r\n" * 37449)
-    f.write(b"  0\r\nEOF\r\n")
-PY
-  cp "$work/model.dxf" "$users/Documents/B/SAME.DXF"
-  cp "$work/model.dxf" "$users/Documents/C/SAME.DXF"
+  for folder in A B C; do cp "$work/model.dxf" "$users/Documents/$folder/SAME.DXF"; done
+  printf 'old\r\n' >"$out/SAME(fixed).DXF"
   printf '[MORVEN]\r\n2,0,1,0,0,0,"(fixed)","%s\\Documents\\out"\r\n' "$win_users" >"$programs/MORVEN.INI"
   temp=$(winepath -u "$(wine cmd /c echo %TMP% </dev/null 2>/dev/null | tr -d '\r')")
-  run "$verb_exe" "$win_users\\Documents\\A\\SAME.DXF" &
+  rm -f "$temp"/morven.tmp
+  timeout 120 wine "$verb_exe" "$win_users\\Documents\\A\\SAME.DXF" </dev/null >>"$work/wine.log" 2>&1 &
   first=$!
-  # Until the first converts (its temporary file is there), for at most 10 s.
-  for _ in $(seq 100); do
-    ls "$temp" 2>/dev/null | grep -qi 'morven' && break
+  # Its cut is done and held while the question waits.
+  for _ in $(seq 300); do
+    [ -e "$temp/morven.tmp" ] && break
     sleep 0.1
   done
+  sleep 1
   timeout 60 wine "$verb_exe" "$win_users\\Documents\\B\\SAME.DXF" </dev/null >>"$work/wine.log" 2>&1 &
   second=$!
   timeout 60 wine "$verb_exe" "$win_users\\Documents\\C\\SAME.DXF" </dev/null >>"$work/wine.log" 2>&1 &
   third=$!
   codes=""
-  for pid in "$first" "$second" "$third"; do wait "$pid"; codes="$codes$? "; done
-  check "one run: the three end without a question ($codes)" bash -c "! grep -qw 124 <<<'$codes'"
-  check "one run: the output folder holds the first file's cut alone ($(ls "$out" | tr '\n' ' '))" \
-    test "$(ls "$out")" = "SAME(fixed).DXF" -a \
-      "$(stat -c %s "$out/SAME(fixed).DXF")" -eq $(( $(stat -c %s "$users/Documents/A/SAME.DXF") - \
-        $(stat -c %s "$work/model.dxf") + $(stat -c %s "$work/model-cut.dxf") ))
+  for pid in "$second" "$third"; do wait "$pid"; codes="$codes$? "; done
+  check "one run: the second and third hand over to the first and end with 0 ($codes)" test "$codes" = "0 0 "
+  check "one run: the first still waits on its question" kill -0 "$first"
+  wineserver -k
+  wait "$first"
+  check "one run: nothing replaced the output unasked" test "$(cat "$out/SAME(fixed).DXF")" = $'old\r'
   rm -rf "$out" "$users/Documents"/[ABC]
   settings "(fixed)" >"$programs/MORVEN.INI"
 fi
