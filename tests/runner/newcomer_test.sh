@@ -98,8 +98,7 @@ check "the Ctrl-C came before the build ended" test ! -e "$clone/build/win64/mor
 
 echo "the first run: ./morven.sh \"../drawings/MY MODEL.DXF\""
 run first "../drawings/MY MODEL.DXF"
-# Its drop is set aside for the settings window: not converted, so 2.
-check "the first run ends with exit code 2" code first 2
+check "the first run ends with exit code 0" code first 0
 check "the first run says nothing on stderr" quiet first
 check "the first run welcomes" shows first "ご利用ありがとうございます。"
 check "the first run saves the settings with OK" shows first "closing it with OK, which saves the settings."
