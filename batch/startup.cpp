@@ -49,16 +49,9 @@ void StartUp::Load() {
   if (const auto user = UserSettingsPath(services_)) CleanLeftovers(services_, user->substr(0, NameStart(*user) - 1));
 
   const SettingsRead read = ReadSettingsFile(settings_);
-  // Not converted until the settings are confirmed: a script is told so.
-  const auto setDropAside = [this, collected] {
-    const bool dropped = collected ? DroppedCount != 0
-                                   : services_.CommandLineArguments().find_first_not_of(L' ') != std::wstring::npos;
-    if (dropped) settings_.endCode = ExitCode::NotAllConverted;
-  };
   switch (read.outcome) {
     case SettingsReadOutcome::FirstRun:
       batch_.RefuseDrops();
-      setDropAside();
       forms::MsgBox(settings_.System(), kWelcome, forms::kMbIconAsterisk);
       // A file broken only in its suffix has put its folder into the list: the drive list follows
       // it, so that preparing the window doesn't take the list back to the drive shown.
@@ -68,7 +61,6 @@ void StartUp::Load() {
       return;
     case SettingsReadOutcome::FolderUnusable:
       batch_.RefuseDrops();
-      setDropAside();
       CarryOn([&] { forms::MsgBox(settings_.System(), kFolderUnusable + read.folder, forms::kMbIconExclamation); });
       settings_.PrepareSettingsWindow(true);
       CarryOn([this] { settings_.Com1[1].SetEnabled(false); });

@@ -226,7 +226,7 @@ void Form1::Com1_Click(int index) {
                    L"\r\nMORVEN.TXT が見つかりません。");
       break;
     case 1:
-      services_.Terminate(Number(endCode));
+      services_.Terminate(Number(ExitCode::Done));
     default:
       break;
   }
@@ -255,7 +255,7 @@ SettingsControls::SettingsControls(Form1& form)
 
 void Form1::QueryUnload(bool& cancel, int reason) {
   const bool cancelEnabled = Com1[1].Enabled();
-  if (reason == forms::kCloseByUser && cancelEnabled) services_.Terminate(Number(endCode));
+  if (reason == forms::kCloseByUser && cancelEnabled) services_.Terminate(Number(ExitCode::Done));
   if (SettingsChanged == 0) return;
   if (SuffixRefused(T2.Text())) {
     forms::MsgBox(System(), SuffixMessage(), forms::kMbIconExclamation);
@@ -267,12 +267,12 @@ void Form1::QueryUnload(bool& cancel, int reason) {
 // An end that was refused here and forced all the same saves nothing the check refuses.
 void Form1::SessionEnd() {
   const bool failed = SettingsChanged != 0 && !SuffixRefused(T2.Text()) && !WriteSettingsFile(*this);
-  services_.Terminate(Number(failed ? ExitCode::Failed : endCode));
+  services_.Terminate(Number(failed ? ExitCode::Failed : ExitCode::Done));
 }
 
 void Form1::OnUnload() {
   const bool failed = SettingsChanged != 0 && !WriteSettingsFile(*this);
-  services_.Terminate(Number(failed ? ExitCode::Failed : endCode));
+  services_.Terminate(Number(failed ? ExitCode::Failed : ExitCode::Done));
 }
 
 }  // namespace morven

@@ -9,7 +9,6 @@
 #include <functional>
 #include <string>
 
-#include "core/exit_code.h"
 #include "platform/forms/forms.h"
 #include "platform/services.h"
 #include "settings/settings_controls.h"
@@ -45,8 +44,6 @@ class Form1 : public forms::Form {
   std::wstring LastDrive;
   std::int16_t RestoringDrive = 0;  // 0 clear, -1 set
   SettingsHome settingsHome = SettingsHome::ProgramFolderOrUser;
-  // The code of an end with nothing failed: NotAllConverted when start-up set dropped files aside.
-  ExitCode endCode = ExitCode::Done;
 
   // The Load event: start-up. Without one the window loads as it is designed.
   std::function<void()> onLoad;

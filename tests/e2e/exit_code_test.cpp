@@ -46,16 +46,6 @@ HWND CheckBox(HWND form, const std::wstring& caption) {
 HWND Button(HWND form, const std::wstring& caption) { return CheckBox(form, caption); }
 
 TEST_F(ExitCodeTest, OfEveryOutcomeTheRealSystemMakes) {
-  // A drop that start-up sets aside for the settings window: its box, then OK; the good
-  // settings are put back.
-  const auto SettingsFirst = [&](const std::wstring& folder) {
-    auto child = Drop({Put(folder, L"A.DXF", ModellerFile("A").source)});
-    Answer(WaitForMessageBox(*child), IDOK);
-    Click(Button(WaitForWindow(*child, L"MORVEN_Form1"), L"OK"));
-    const DWORD code = AnswerUntilEnd(*child);
-    WriteBytes(program_ + L"\\MORVEN.INI", settings_);
-    return code;
-  };
   struct Case {
     const char* what;
     // Starts what the case needs in its own folder and drives it to its end; the code of the
@@ -117,20 +107,6 @@ TEST_F(ExitCodeTest, OfEveryOutcomeTheRealSystemMakes) {
          return child->WaitForExit();
        },
        0},
-      // Start-up wants the settings confirmed first: the dropped files are not converted.
-      {"a first run, with files dropped",
-       [&](const std::wstring& folder) {
-         DeleteFileW((program_ + L"\\MORVEN.INI").c_str());
-         return SettingsFirst(folder);
-       },
-       2},
-      {"a saved folder that is gone, with files dropped",
-       [&](const std::wstring& folder) {
-         WriteBytes(program_ + L"\\MORVEN.INI",
-                    "[MORVEN]\r\n2,1,1,0,1,0,\"_x\",\"" + CodePage932(folder + L"\\gone") + "\"\r\n");
-         return SettingsFirst(folder);
-       },
-       2},
       {"a settings save that fails",
        [&](const std::wstring&) {
          const std::wstring ini = program_ + L"\\MORVEN.INI";
