@@ -296,8 +296,7 @@ void BatchRun::CleanUpAfterFailure(const Tally& tally) {
       const bool visible = !services_.FirstMatch(tempPath).empty();
       const std::uint32_t attributes = services_.Attributes(tempPath);
       // The look-up passes over hidden files, and the mark of an earlier run's file is hidden.
-      const bool marked = (attributes & core::kAttrHidden) != 0;
-      if ((visible || marked || tally.tempOurs) && (attributes & (core::kAttrReadOnly | core::kAttrDirectory)) == 0) {
+      if ((visible || core::BearsOwnMark(attributes) || tally.tempOurs) && (attributes & (core::kAttrReadOnly | core::kAttrDirectory)) == 0) {
         services_.DeleteFile(tempPath);
       }
     });

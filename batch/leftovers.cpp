@@ -50,7 +50,7 @@ void CleanLeftovers(platform::Services& services, const std::wstring& folder) {
       // its hidden bit is the one tested: Wine, where a killed run leaves neighbours as much,
       // keeps that bit of a file's attributes and drops the temporary one.
       if (own->kind == core::OwnFile::Kind::Neighbour) {
-        if ((services.Attributes(path) & core::kAttrHidden) != 0) services.DeleteFile(path);
+        if (core::BearsOwnMark(services.Attributes(path))) services.DeleteFile(path);
         return;
       }
       // Earlier versions moved the old settings file aside under this name while they saved,

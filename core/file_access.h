@@ -21,6 +21,7 @@ inline constexpr std::uint32_t kAttrTemporary = 0x100;
 // hidden, as Office's ~$ files are, which every file system of Windows and Wine keeps (Wine keeps
 // no other bit of the two). The clean-up tests the hidden bit.
 inline constexpr std::uint32_t kOwnFileMark = kAttrTemporary | kAttrHidden;
+inline constexpr bool BearsOwnMark(std::uint32_t attributes) { return (attributes & kAttrHidden) != 0; }
 
 // A file open for sequential reading. The destructor closes it.
 class ByteSource {
