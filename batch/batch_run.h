@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "core/exit_code.h"
-#include "platform/forms/forms.h"
+#include "forms/forms.h"
 #include "platform/services.h"
 #include "settings/form1.h"
-#include "windows/progress_window.h"
+#include "ui/progress_window.h"
 
 namespace morven {
 

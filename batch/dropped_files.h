@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/forms/forms.h"
+#include "forms/forms.h"
 #include "platform/services.h"
 
 namespace morven {

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "batch/dropped_files.h"
-#include "platform/forms/forms.h"
+#include "forms/forms.h"
 #include "platform/services.h"
 
 namespace morven {

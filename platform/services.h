@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "core/file_access.h"
-#include "platform/folders.h"
+#include "forms/folders.h"
 #include "platform/instance.h"
 
 namespace morven::platform {
 
-class Services : public core::SourceFiles, public Folders, public Instance {
+class Services : public core::SourceFiles, public forms::Folders, public Instance {
  public:
   bool IsFolder(const std::wstring& path) final { return (Attributes(path) & core::kAttrDirectory) != 0; }
 

@@ -7,8 +7,8 @@
 #include "core/paths.h"
 #include "settings/settings_file.h"
 #include "settings/suffix_rule.h"
-#include "windows/about_window.h"
-#include "windows/shell_open.h"
+#include "ui/about_window.h"
+#include "ui/shell_open.h"
 
 namespace morven {
 namespace {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/forms/forms.h"
+#include "forms/forms.h"
 #include "platform/services.h"
 #include "settings/settings_controls.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "platform/forms/forms.h"
+#include "forms/forms.h"
 #include "platform/services.h"
 
 namespace morven {

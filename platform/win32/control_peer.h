@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/forms/forms.h"
+#include "forms/forms.h"
 #include "platform/win32/window_api.h"
 #include "platform/win32/window_gdi.h"
 

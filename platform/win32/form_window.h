@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/forms/forms.h"
+#include "forms/forms.h"
 #include "platform/win32/control_peer.h"
 #include "platform/win32/window_base.h"
 #include "platform/win32/window_gdi.h"

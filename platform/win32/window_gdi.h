@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "platform/forms/forms.h"
+#include "forms/forms.h"
 #include "platform/win32/window_api.h"
 
 namespace morven::win32 {

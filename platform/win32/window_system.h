@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/forms/forms.h"
+#include "forms/forms.h"
 #include "platform/win32/window_api.h"
 
 namespace morven::win32 {

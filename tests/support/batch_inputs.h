@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/forms/forms.h"
+#include "forms/forms.h"
 #include "tests/support/scripted_system.h"
 
 namespace morven::test {

@@ -1,6 +1,6 @@
 // The About window headless: what its load does, where it stands, what its clicks do, and the
 // settings window's About button, which shows a fresh one each time.
-#include "windows/about_window.h"
+#include "ui/about_window.h"
 
 #include <gtest/gtest.h>
 

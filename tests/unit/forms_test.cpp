@@ -1,7 +1,7 @@
 // The forms toolkit's contract, headless: what each setter and each user entry point does to the
 // value, which handlers run, what the peer is told, and when the form loads. A recording peer and
 // the handlers write one shared log, so every case states the whole sequence it expects.
-#include "platform/forms/forms.h"
+#include "forms/forms.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ FormStyle TestStyle(bool closeBox) {
 
 class TestForm : public Form {
  public:
-  TestForm(RecordingSystem& system, platform::Folders& services, bool closeBox = true)
+  TestForm(RecordingSystem& system, forms::Folders& services, bool closeBox = true)
       : Form(system, TestStyle(closeBox)),
         Ok(*this, L"Ok", -1, Bounds{}, L"OK"),
         Cancel(*this, L"Cancel", -1, Bounds{}, L"ｷｬﾝｾﾙ"),
@@ -285,9 +285,9 @@ TEST_F(FormsTest, AFormGetsItsWindowWhenFirstShownNotWhenItLoads) {
 }
 
 // Counts what the lists ask of the system.
-class CountingFolders : public platform::Folders {
+class CountingFolders : public forms::Folders {
  public:
-  explicit CountingFolders(platform::Folders& real) : real_(real) {}
+  explicit CountingFolders(forms::Folders& real) : real_(real) {}
   int calls = 0;
   std::wstring CurrentFolder() override { return ++calls, real_.CurrentFolder(); }
   std::vector<std::wstring> Drives() override { return ++calls, real_.Drives(); }
@@ -298,7 +298,7 @@ class CountingFolders : public platform::Folders {
   bool IsFolder(const std::wstring& p) override { return ++calls, real_.IsFolder(p); }
 
  private:
-  platform::Folders& real_;
+  forms::Folders& real_;
 };
 
 TEST_F(FormsTest, BuildingAFormReadsNothingFromTheSystemUntilItLoads) {

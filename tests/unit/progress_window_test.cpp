@@ -1,5 +1,5 @@
 // The progress window headless: where its first touch places it, and what its Cancel does.
-#include "windows/progress_window.h"
+#include "ui/progress_window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // ShellOpen headless: what the shell is asked and what the user is told, and the settings
 // window's Manual button, which opens the manual through it.
-#include "windows/shell_open.h"
+#include "ui/shell_open.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/forms/forms.h"
+#include "forms/forms.h"
 #include "platform/win32/form_window.h"
 #include "platform/win32/win32_services.h"
 #include "platform/win32/window_gdi.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/failure.h"
-#include "platform/folders.h"
-#include "platform/forms/forms.h"
+#include "forms/folders.h"
+#include "forms/forms.h"
 #include "platform/win32/form_window.h"
 #include "platform/win32/win32_services.h"
 #include "platform/win32/window_gdi.h"
@@ -429,7 +429,7 @@ TEST_F(FormWindowTest, ADriveChosenWithTheArrowKeysReachesTheModel) {
 }
 
 // Three drives, whose listing fails once when told to (drives come and go while the list opens).
-class FlakyDrives final : public platform::Folders {
+class FlakyDrives final : public forms::Folders {
  public:
   bool failNext = false;
 
@@ -450,7 +450,7 @@ class FlakyDrives final : public platform::Folders {
 
 class DriveForm : public forms::Form {
  public:
-  DriveForm(forms::WindowSystem& system, platform::Folders& folders)
+  DriveForm(forms::WindowSystem& system, forms::Folders& folders)
       : forms::Form(system, TestStyle()), Drv(*this, L"Drv", Bounds{180, 1400, 2655, 300}, folders) {
     Drv.onChange = [this] { drives.push_back(Drv.Drive()); };
   }

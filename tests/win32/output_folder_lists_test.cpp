@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/forms/forms.h"
+#include "forms/forms.h"
 #include "platform/win32/form_window.h"
 #include "platform/win32/win32_services.h"
 #include "platform/win32/window_system.h"

@@ -1,7 +1,7 @@
-#include "windows/about_window.h"
+#include "ui/about_window.h"
 
 #include "version.h"
-#include "windows/shell_open.h"
+#include "ui/shell_open.h"
 
 namespace morven {
 namespace {

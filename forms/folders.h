@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace morven::platform {
+namespace morven::forms {
 
 class Folders {
  public:
@@ -29,4 +29,4 @@ class Folders {
   virtual bool IsFolder(const std::wstring& path) = 0;
 };
 
-}  // namespace morven::platform
+}  // namespace morven::forms

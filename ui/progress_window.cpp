@@ -1,4 +1,4 @@
-#include "windows/progress_window.h"
+#include "ui/progress_window.h"
 
 namespace morven {
 namespace {

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/folders.h"
+#include "forms/folders.h"
 
 namespace morven::forms {
 
@@ -205,7 +205,7 @@ class CommandButton : public Control {
 // that never shows the list (a batch) never queries a volume for it.
 class DriveList : public Control {
  public:
-  DriveList(Form& owner, std::wstring name, Bounds bounds, platform::Folders& folders);
+  DriveList(Form& owner, std::wstring name, Bounds bounds, forms::Folders& folders);
   const std::wstring& Drive() const;
   // Selects the drive that text begins with ("d:" of "d: [DATA]"). Throws Failure when that drive
   // can't be selected; runs onChange when the drive differs from the one shown.
@@ -223,7 +223,7 @@ class DriveList : public Control {
  private:
   void Loading() override;
   std::wstring Spell(const std::wstring& drive) const;
-  platform::Folders& folders_;
+  forms::Folders& folders_;
   mutable std::wstring drive_;
   mutable bool labelled_ = true;  // false while drive_ is the bare drive of the load
 };
@@ -232,7 +232,7 @@ class DriveList : public Control {
 // current folder from the first load of its form on; empty before.
 class FolderList : public Control {
  public:
-  FolderList(Form& owner, std::wstring name, Bounds bounds, platform::Folders& folders);
+  FolderList(Form& owner, std::wstring name, Bounds bounds, forms::Folders& folders);
   const std::wstring& Path() const { return path_; }
   // Shows folder path. A bare drive ("d:") that is the drive of the folder shown leaves the list
   // as it is; another bare drive shows that drive's current folder. Throws Failure when the
@@ -256,7 +256,7 @@ class FolderList : public Control {
   std::wstring Resolve(const std::wstring& path);
   void Show(const std::wstring& folder);
   void Loading() override;
-  platform::Folders& folders_;
+  forms::Folders& folders_;
   std::wstring path_;
 };
 

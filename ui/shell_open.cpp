@@ -1,4 +1,4 @@
-#include "windows/shell_open.h"
+#include "ui/shell_open.h"
 
 #include "core/failure.h"
 

@@ -1,4 +1,4 @@
-#include "platform/forms/forms.h"
+#include "forms/forms.h"
 
 #include <algorithm>
 #include <cmath>
@@ -174,7 +174,7 @@ void CommandButton::Press() {
 
 // ---- DriveList ----
 
-DriveList::DriveList(Form& owner, std::wstring name, Bounds bounds, platform::Folders& folders)
+DriveList::DriveList(Form& owner, std::wstring name, Bounds bounds, forms::Folders& folders)
     : Control(owner, ControlKind::DriveList, std::move(name), -1, bounds), folders_(folders) {}
 
 void DriveList::Loading() {
@@ -234,7 +234,7 @@ std::vector<std::wstring> DriveList::Entries() const {
 
 // ---- FolderList ----
 
-FolderList::FolderList(Form& owner, std::wstring name, Bounds bounds, platform::Folders& folders)
+FolderList::FolderList(Form& owner, std::wstring name, Bounds bounds, forms::Folders& folders)
     : Control(owner, ControlKind::FolderList, std::move(name), -1, bounds), folders_(folders) {}
 
 void FolderList::Loading() {

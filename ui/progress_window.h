@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/cut_comment.h"
-#include "platform/forms/forms.h"
+#include "forms/forms.h"
 
 namespace morven {
 
