@@ -15,9 +15,8 @@ constexpr int kLimitQuestionStyle = forms::kMbYesNo | forms::kMbIconExclamation 
 
 }  // namespace
 
-std::uint8_t CollectDroppedFiles(platform::Services& services, forms::WindowSystem& system,
-                                 DroppedFileSlots& slots) {
-  const std::wstring text = services.CommandLineArguments();
+std::uint8_t CollectDroppedFiles(platform::Process& process, forms::WindowSystem& system, DroppedFileSlots& slots) {
+  const std::wstring text = process.CommandLineArguments();
   if (text.empty()) return 0;
 
   std::uint8_t slot = 0;

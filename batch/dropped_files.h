@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "forms/forms.h"
-#include "platform/services.h"
+#include "platform/process.h"
 
 namespace morven {
 
@@ -21,8 +21,7 @@ inline constexpr std::uint8_t kDropDeclined = 255;
 // returns the number of entries 0..10, or kDropDeclined when the user declined to go on with more
 // than ten. Single spaces separate entries; a double-quoted stretch keeps its spaces and loses
 // its quotes.
-std::uint8_t CollectDroppedFiles(platform::Services& services, forms::WindowSystem& system,
-                                 DroppedFileSlots& slots);
+std::uint8_t CollectDroppedFiles(platform::Process& process, forms::WindowSystem& system, DroppedFileSlots& slots);
 
 // The first count slots, as the paths to convert; none for kDropDeclined.
 std::vector<std::wstring> DroppedPaths(const DroppedFileSlots& slots, std::uint8_t count);

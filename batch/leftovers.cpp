@@ -11,11 +11,11 @@ namespace morven {
 namespace {
 
 // Whether the file begins as a settings file does, in either of its encodings.
-bool IsSettingsFile(platform::Services& services, const std::wstring& path) {
+bool IsSettingsFile(platform::Files& files, const std::wstring& path) {
   std::string head(kSettingsByteOrderMark.size() + kSettingsHeader.size(), '\0');
   std::size_t got = 0;
   {
-    const std::unique_ptr<core::ByteSource> source = services.OpenRead(path);
+    const std::unique_ptr<core::ByteSource> source = files.OpenRead(path);
     while (got < head.size()) {
       const std::size_t n = source->Read(head.data() + got, head.size() - got);
       if (n == 0) break;
@@ -29,14 +29,14 @@ bool IsSettingsFile(platform::Services& services, const std::wstring& path) {
 
 }  // namespace
 
-void CleanLeftovers(platform::Services& services, const std::wstring& folder) {
+void CleanLeftovers(platform::Files& files, platform::Process& process, const std::wstring& folder) {
   const std::wstring prefix = TrimTrailingBackslash(folder) + L"\\";
   std::vector<std::wstring> names;
-  if (!CarryOn([&] { names = services.FileNames(prefix + L"~morven*"); })) return;
-  const std::uint32_t self = services.ProcessId();
+  if (!CarryOn([&] { names = files.FileNames(prefix + L"~morven*"); })) return;
+  const std::uint32_t self = process.ProcessId();
   bool programFolder = false;
   CarryOn([&] {
-    programFolder = SamePath(TrimTrailingBackslash(services.ProgramFolder()), TrimTrailingBackslash(folder));
+    programFolder = SamePath(TrimTrailingBackslash(process.ProgramFolder()), TrimTrailingBackslash(folder));
   });
   for (const std::wstring& name : names) {
     const std::optional<core::OwnFile> own = core::ParseOwnName(name);
@@ -45,19 +45,19 @@ void CleanLeftovers(platform::Services& services, const std::wstring& folder) {
     CarryOn([&] {
       // This process has written nothing here yet: a name of its own id is a dead process's whose
       // id came round again.
-      if (own->process != self && services.ProcessRunning(own->process)) return;
+      if (own->process != self && process.ProcessRunning(own->process)) return;
       // A name alone is no proof: a user may name a file so. Only MORVEN's own bear the mark, and
       // its hidden bit is the one tested: Wine, where a killed run leaves neighbours as much,
       // keeps that bit of a file's attributes and drops the temporary one.
       if (own->kind == core::OwnFile::Kind::Neighbour) {
-        if (core::BearsOwnMark(services.Attributes(path))) services.DeleteFile(path);
+        if (core::BearsOwnMark(files.Attributes(path))) files.DeleteFile(path);
         return;
       }
       // Earlier versions moved the old settings file aside under this name while they saved,
       // in the program folder, unmarked: put back where the settings are missing, else kept.
-      if (!programFolder || !IsSettingsFile(services, path)) return;
+      if (!programFolder || !IsSettingsFile(files, path)) return;
       const std::wstring settings = SettingsFilePath(folder);
-      if (!CarryOn([&] { services.Attributes(settings); })) services.ReplaceWith(path, settings);
+      if (!CarryOn([&] { files.Attributes(settings); })) files.ReplaceWith(path, settings);
     });
   }
 }

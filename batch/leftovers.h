@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/files.h"
+#include "platform/process.h"
 #include "platform/services.h"
 
 namespace morven {
@@ -14,6 +16,10 @@ namespace morven {
 // earlier version goes back to MORVEN.INI when that is missing, and stays when it is there. Any
 // other kept old file stays, as its target is unknown. Never fails: what can't be done is left
 // as it is.
-void CleanLeftovers(platform::Services& services, const std::wstring& folder);
+void CleanLeftovers(platform::Files& files, platform::Process& process, const std::wstring& folder);
+// For a caller that holds every role in one object.
+inline void CleanLeftovers(platform::Services& services, const std::wstring& folder) {
+  CleanLeftovers(services, services, folder);
+}
 
 }  // namespace morven

@@ -1,6 +1,7 @@
-// One MORVEN converts at a time in a logon session; a later start hands its drop to it instead of
-// losing it. The running instance receives drops while it pumps window events (a yield, a message
-// box, the settings window); the answer travels back to the start that handed them over.
+// The instance role. One MORVEN converts at a time in a logon session; a later start hands its
+// drop to it instead of losing it. The running instance receives drops while it pumps window
+// events (a yield, a message box, the settings window); the answer travels back to the start that
+// handed them over.
 #pragma once
 
 #include <functional>
@@ -19,6 +20,10 @@ enum class DropAnswer {
 class Instance {
  public:
   virtual ~Instance() = default;
+  // Whether another instance of the program runs. When none does, the call claims the instance for
+  // this process for good, so that a later start sees this one; while another holds it, each call
+  // tries again.
+  virtual bool OtherInstanceRunning() = 0;
   // What this process answers to a drop handed over to it, once it holds the instance. Set before
   // the instance test, so that a start that finds this process running can always reach it.
   using DropReceiver = std::function<DropAnswer(const std::vector<std::wstring>& paths)>;

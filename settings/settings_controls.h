@@ -6,6 +6,9 @@
 #include <cstddef>
 
 #include "forms/forms.h"
+#include "platform/code_page.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "platform/services.h"
 
 namespace morven {
@@ -22,6 +25,17 @@ enum class SettingsHome {
   UserFolder,           // the user's folder: the file start-up read was there
 };
 
+// What the settings file asks of the system: its files, where the program and the user keep it
+// (the program folder, APPDATA) and the code page of its texts.
+struct SettingsServices {
+  // Not explicit: the window hands over the program's services as they are.
+  SettingsServices(platform::Services& services) : files(services), process(services), codePage(services) {}
+
+  platform::Files& files;
+  platform::Process& process;
+  platform::CodePage& codePage;
+};
+
 struct SettingsControls {
   // Not explicit: a caller hands over the window as it is.
   SettingsControls(Form1& form);
@@ -31,7 +45,7 @@ struct SettingsControls {
   forms::FolderList& Dir1;
   SettingsHome& settingsHome;
   forms::WindowSystem& system;
-  platform::Services& services;
+  SettingsServices services;
 };
 
 }  // namespace morven

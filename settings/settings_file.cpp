@@ -45,8 +45,8 @@ const std::wstring kFolderNotWritable = L"フォルダに書き込めません�
 
 // The file's bytes, or nothing when it holds more than kMaxSettingsBytes. The file is closed on
 // return.
-std::optional<std::string> ReadBounded(platform::Services& services, const std::wstring& path) {
-  const std::unique_ptr<core::ByteSource> source = services.OpenRead(path);
+std::optional<std::string> ReadBounded(platform::Files& files, const std::wstring& path) {
+  const std::unique_ptr<core::ByteSource> source = files.OpenRead(path);
   std::string bytes(kMaxSettingsBytes + 1, '\0');
   std::size_t got = 0;
   while (got < bytes.size()) {
@@ -89,24 +89,25 @@ std::wstring SettingsFilePath(const std::wstring& programFolder) {
   return TrimTrailingBackslash(programFolder) + L"\\MORVEN.INI";
 }
 
-std::optional<std::wstring> UserSettingsPath(platform::Services& services) {
-  const std::wstring appData = TrimTrailingBackslash(services.Environment(L"APPDATA"));
+std::optional<std::wstring> UserSettingsPath(platform::Process& process) {
+  const std::wstring appData = TrimTrailingBackslash(process.Environment(L"APPDATA"));
   if (!IsOutputFolder(appData) || IsBareDrive(appData)) return std::nullopt;
   return appData + L"\\MORVEN\\MORVEN.INI";
 }
 
 SettingsRead ReadSettingsFile(const SettingsControls& form) {
-  platform::Services& services = form.services;
+  platform::Files& files = form.services.files;
+  platform::Process& process = form.services.process;
   form.settingsHome = SettingsHome::ProgramFolderOrUser;
-  SettingsRead read = ReadSettingsFrom(form, SettingsFilePath(services.ProgramFolder()));
+  SettingsRead read = ReadSettingsFrom(form, SettingsFilePath(process.ProgramFolder()));
   if (read.outcome == SettingsReadOutcome::Applied) {
     // A copy saved in the user's folder would hide behind this one.
     form.settingsHome = SettingsHome::ProgramFolder;
     return read;
   }
-  const std::optional<std::wstring> user = UserSettingsPath(services);
+  const std::optional<std::wstring> user = UserSettingsPath(process);
   bool kept = false;
-  if (user) CarryOn([&] { kept = (services.Attributes(*user) & core::kAttrDirectory) == 0; });
+  if (user) CarryOn([&] { kept = (files.Attributes(*user) & core::kAttrDirectory) == 0; });
   if (!kept) return read;
   form.settingsHome = SettingsHome::UserFolder;
   return ReadSettingsFrom(form, *user);
@@ -115,12 +116,13 @@ SettingsRead ReadSettingsFile(const SettingsControls& form) {
 namespace {
 
 SettingsRead ReadSettingsFrom(const SettingsControls& form, const std::wstring& path) {
-  platform::Services& services = form.services;
+  platform::Files& files = form.services.files;
+  platform::CodePage& codePage = form.services.codePage;
   SettingsRead result;
   std::wstring folder;
   bool utf8 = false;
   try {
-    std::optional<std::string> bytes = ReadBounded(services, path);
+    std::optional<std::string> bytes = ReadBounded(files, path);
     if (!bytes) return result;
     core::ItemReader reader(std::make_unique<BytesSource>(std::move(*bytes)));
     // A header longer than this can't be right, and junk with no delimiter is not read whole.
@@ -139,7 +141,7 @@ SettingsRead ReadSettingsFrom(const SettingsControls& form, const std::wstring& 
     const auto readText = [&](std::size_t maxUnits) -> std::optional<std::wstring> {
       const std::string_view bytes = reader.ReadTextHead(maxUnits * kBytesPerUnit + 1);
       if (bytes.size() > maxUnits * kBytesPerUnit) return std::nullopt;
-      std::wstring text = utf8 ? FromUtf8(bytes) : services.FromCodePage932(std::string(bytes));
+      std::wstring text = utf8 ? FromUtf8(bytes) : codePage.FromCodePage932(std::string(bytes));
       if (Utf16Length(text) > maxUnits) return std::nullopt;
       return text;
     };
@@ -172,20 +174,21 @@ SettingsRead ReadSettingsFrom(const SettingsControls& form, const std::wstring& 
 // Writes path through a neighbour and puts it in place. A failure is thrown as it came, named
 // after the settings file whatever step failed.
 void WriteTo(const SettingsControls& form, const std::wstring& path) {
-  platform::Services& services = form.services;
+  platform::Files& files = form.services.files;
+  platform::CodePage& codePage = form.services.codePage;
   std::wstring neighbour;
   try {
     const std::wstring suffix = form.T2.Text();
     const std::wstring folder = form.Dir1.Path();
     const auto fits = [&](const std::wstring& text) {
-      return services.FromCodePage932(services.ToCodePage932(text)) == text;
+      return codePage.FromCodePage932(codePage.ToCodePage932(text)) == text;
     };
     const bool codePage932 = fits(suffix) && fits(folder);
     const auto encode = [&](const std::wstring& text) {
-      return codePage932 ? services.ToCodePage932(text) : ToUtf8(text);
+      return codePage932 ? codePage.ToCodePage932(text) : ToUtf8(text);
     };
 
-    platform::Services::Neighbour created = services.CreateNeighbour(path);
+    platform::Files::Neighbour created = files.CreateNeighbour(path);
     neighbour = created.path;
     core::ItemWriter writer(std::move(created.sink));
     const std::string header(kSettingsHeader);
@@ -195,9 +198,9 @@ void WriteTo(const SettingsControls& form, const std::wstring& path) {
     writer.WriteRecordItem(encode(suffix), false);
     writer.WriteRecordItem(encode(folder), true);
     writer.Close();
-    services.ReplaceWith(neighbour, path);
+    files.ReplaceWith(neighbour, path);
   } catch (const Failure& failure) {
-    if (!neighbour.empty()) CarryOn([&] { services.DeleteFile(neighbour); });
+    if (!neighbour.empty()) CarryOn([&] { files.DeleteFile(neighbour); });
     // The user knows MORVEN.INI; the neighbour's name is ours alone.
     throw Failure(failure.Number(), failure.Operation(), path);
   }
@@ -206,7 +209,8 @@ void WriteTo(const SettingsControls& form, const std::wstring& path) {
 }  // namespace
 
 bool WriteSettingsFile(const SettingsControls& form) {
-  platform::Services& services = form.services;
+  platform::Files& files = form.services.files;
+  platform::Process& process = form.services.process;
   std::vector<std::wstring> tried;
   bool denied = true;           // every place refused to make the new file
   bool folderRefused = false;   // a place refused it where no read-only file or folder stood in the way
@@ -223,7 +227,7 @@ bool WriteSettingsFile(const SettingsControls& form) {
       // With a plain MORVEN.INI in place (a portable copy on a read-only medium) the refusal is the
       // folder's; a read-only file or a folder of that name refuses by itself.
       std::uint32_t attributes = 0;
-      const bool exists = CarryOn([&] { attributes = services.Attributes(path); });
+      const bool exists = CarryOn([&] { attributes = files.Attributes(path); });
       if (WritingDenied(failure) && (!exists || (attributes & (core::kAttrReadOnly | core::kAttrDirectory)) == 0)) {
         folderRefused = true;
       }
@@ -231,9 +235,9 @@ bool WriteSettingsFile(const SettingsControls& form) {
     }
   };
   const auto nothing = [] {};
-  const std::optional<std::wstring> user = UserSettingsPath(services);
+  const std::optional<std::wstring> user = UserSettingsPath(process);
   if (form.settingsHome != SettingsHome::UserFolder) {
-    if (attempt([&] { return SettingsFilePath(services.ProgramFolder()); }, nothing)) return true;
+    if (attempt([&] { return SettingsFilePath(process.ProgramFolder()); }, nothing)) return true;
   }
   // Only a refusal to write beside the program moves the settings: a full disk or a file another
   // program holds is reported as it is.
@@ -241,7 +245,7 @@ bool WriteSettingsFile(const SettingsControls& form) {
                       (form.settingsHome == SettingsHome::ProgramFolderOrUser && denied && user);
   if (toUser && user) {
     const std::wstring folder = user->substr(0, NameStart(*user) - 1);
-    if (attempt([&] { return *user; }, [&] { services.CreateFolder(folder); })) return true;
+    if (attempt([&] { return *user; }, [&] { files.CreateFolder(folder); })) return true;
   }
   std::wstring text = kWriteFailed;
   for (const std::wstring& path : tried) text += L"\r\n" + path;

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/services.h"
+#include "platform/process.h"
 #include "settings/settings_controls.h"
 
 namespace morven {
@@ -38,7 +38,7 @@ std::wstring SettingsFilePath(const std::wstring& programFolder);
 
 // %APPDATA%\MORVEN\MORVEN.INI, where a copy that can't write beside itself keeps its settings;
 // nothing when APPDATA is unset or no full path.
-std::optional<std::wstring> UserSettingsPath(platform::Services& services);
+std::optional<std::wstring> UserSettingsPath(platform::Process& process);
 
 // Applies MORVEN.INI to the settings window's controls as it reads it, through their setters, so that their
 // handlers run as for a user's change; the file is closed on every outcome. The file beside the

@@ -47,14 +47,14 @@ forms::ControlArray<forms::Label> Form2Labels(forms::Form& form) {
 
 }  // namespace
 
-Form2::Form2(forms::WindowSystem& system, platform::Services& services)
+Form2::Form2(forms::WindowSystem& system, platform::Shell& shell)
     : forms::Form(system, Form2Style()),
       Com1(*this, L"Com1", -1, forms::Bounds{3045, 150, 885, 345}, L"OK"),
       Lin1(*this, L"Lin1", 150, 1020, 3915, 1020, forms::kColourAppWorkspace),
       Sha1(*this, L"Sha1", forms::Bounds{150, 1020, 3780, 30}),
       Img1(*this, L"Img1", forms::Bounds{150, 180, 480, 480}),
       L1(Form2Labels(*this)),
-      services_(services) {
+      shell_(shell) {
   Com1.isDefault = true;
   Com1.isCancel = true;
   Com1.onClick = [this] { Com1_Click(); };
@@ -74,7 +74,7 @@ void Form2::Com1_Click() { Unload(forms::kCloseByProgram); }
 
 void Form2::L1_Click(int index) {
   if (index != 0) return;
-  ShellOpen(services_, System(), L1[0].Caption(), L"");
+  ShellOpen(shell_, System(), L1[0].Caption(), L"");
 }
 
 }  // namespace morven

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "forms/forms.h"
-#include "platform/services.h"
+#include "platform/shell.h"
 
 namespace morven {
 
@@ -16,7 +16,7 @@ inline const std::wstring kWebAddress = L"https://morven.example/";
 
 class Form2 : public forms::Form {
  public:
-  Form2(forms::WindowSystem& system, platform::Services& services);
+  Form2(forms::WindowSystem& system, platform::Shell& shell);
 
   // Front to back.
   forms::CommandButton Com1;  // OK: the default and the cancel button, the only one with the focus
@@ -36,7 +36,7 @@ class Form2 : public forms::Form {
   void Load() override;
 
  private:
-  platform::Services& services_;
+  platform::Shell& shell_;
 };
 
 }  // namespace morven

@@ -12,19 +12,19 @@ constexpr std::int32_t kNoAssociation = 31;
 
 }  // namespace
 
-void ShellOpen(platform::Services& services, forms::WindowSystem& system, const std::wstring& target,
+void ShellOpen(platform::Shell& shell, forms::WindowSystem& system, const std::wstring& target,
                const std::wstring& extra) {
-  if (services.ShellOpen(target) > kLastShellError) return;
+  if (shell.ShellOpen(target) > kLastShellError) return;
   forms::MsgBox(system, L"実行に失敗しました。" + extra, forms::kMbIconHand);
 }
 
-void OpenDocument(platform::Services& services, forms::WindowSystem& system, const std::wstring& path,
+void OpenDocument(platform::Shell& shell, platform::Files& files, forms::WindowSystem& system, const std::wstring& path,
                   const std::wstring& missing) {
-  const std::int32_t result = services.ShellOpen(path);
+  const std::int32_t result = shell.ShellOpen(path);
   if (result > kLastShellError) return;
   bool present = false;
-  CarryOn([&] { present = (services.Attributes(path) & core::kAttrDirectory) == 0; });
-  if (present && result == kNoAssociation && services.OpenWithTextEditor(path) > kLastShellError) return;
+  CarryOn([&] { present = (files.Attributes(path) & core::kAttrDirectory) == 0; });
+  if (present && result == kNoAssociation && shell.OpenWithTextEditor(path) > kLastShellError) return;
   forms::MsgBox(system, L"実行に失敗しました。" + (present ? std::wstring() : missing), forms::kMbIconHand);
 }
 

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "forms/forms.h"
+#include "platform/files.h"
 #include "platform/services.h"
+#include "platform/shell.h"
 
 namespace morven {
 
@@ -13,14 +15,19 @@ namespace morven {
 // (its result is 32 or less) one stop box says "実行に失敗しました。" followed by extra exactly
 // as given (the caller puts in any line break it wants), under the application title. Nothing
 // is raised to the caller, which carries on either way.
-void ShellOpen(platform::Services& services, forms::WindowSystem& system, const std::wstring& target,
+void ShellOpen(platform::Shell& shell, forms::WindowSystem& system, const std::wstring& target,
                const std::wstring& extra);
 
 // A document of the program's own, the manual: opened as ShellOpen opens it, and where nothing is
 // associated with its type (a Windows that has lost the link of .txt), with the system's text
 // editor. When neither opens it, the stop box says "実行に失敗しました。", followed by missing only
 // when the file is not there.
-void OpenDocument(platform::Services& services, forms::WindowSystem& system, const std::wstring& path,
+void OpenDocument(platform::Shell& shell, platform::Files& files, forms::WindowSystem& system, const std::wstring& path,
                   const std::wstring& missing);
+// For a caller that holds every role in one object.
+inline void OpenDocument(platform::Services& services, forms::WindowSystem& system, const std::wstring& path,
+                         const std::wstring& missing) {
+  OpenDocument(services, services, system, path, missing);
+}
 
 }  // namespace morven

@@ -1,4 +1,4 @@
-// The file and process services on the Win32 API. Every path goes through the wide-character
+// Every role of platform::Services on the Win32 API. Every path goes through the wide-character
 // calls, so any path that Windows can name works, long ones included.
 #pragma once
 

@@ -37,7 +37,7 @@ forms::FormStyle TestStyle() {
 
 class TestForm : public forms::Form {
  public:
-  TestForm(forms::WindowSystem& system, platform::Services& services, forms::FormStyle style = TestStyle())
+  TestForm(forms::WindowSystem& system, forms::Folders& folders, forms::FormStyle style = TestStyle())
       : forms::Form(system, std::move(style)),
         Ok(*this, L"Ok", -1, Bounds{1515, 1980, 1215, 345}, L"OK"),
         Cancel(*this, L"Cancel", -1, Bounds{2835, 1980, 1215, 345}, L"ｷｬﾝｾﾙ"),
@@ -45,8 +45,8 @@ class TestForm : public forms::Form {
         Txt(*this, L"Txt", Bounds{2820, 180, 1230, 270}, L"(修正)"),
         Fit(*this, L"Fit", -1, Bounds{180, 600, 100, 100}, L"出力先 :"),
         Status(*this, L"Status", -1, Bounds{180, 900, 3600, 375}, L""),
-        Drv(*this, L"Drv", Bounds{180, 1400, 2655, 300}, services),
-        Dir(*this, L"Dir", Bounds{180, 2400, 3870, 900}, services),
+        Drv(*this, L"Drv", Bounds{180, 1400, 2655, 300}, folders),
+        Dir(*this, L"Dir", Bounds{180, 2400, 3870, 900}, folders),
         Img(*this, L"Img", Bounds{3300, 600, 480, 480}),
         Bar(*this, L"Bar", Bounds{120, 1750, 135, 180}),
         Track(*this, L"Track", Bounds{120, 1750, 3600, 180}) {

@@ -30,10 +30,10 @@ forms::FormStyle ListsStyle() {
 
 class ListsForm : public forms::Form {
  public:
-  ListsForm(forms::WindowSystem& system, platform::Services& services)
+  ListsForm(forms::WindowSystem& system, forms::Folders& folders)
       : forms::Form(system, ListsStyle()),
-        Drv(*this, L"Drv", Bounds{180, 180, 2655, 300}, services),
-        Dir(*this, L"Dir", Bounds{180, 600, 3870, 1800}, services),
+        Drv(*this, L"Drv", Bounds{180, 180, 2655, 300}, folders),
+        Dir(*this, L"Dir", Bounds{180, 600, 3870, 1800}, folders),
         Ok(*this, L"Ok", -1, Bounds{1515, 2700, 1215, 345}, L"OK") {
     Ok.isDefault = true;
     Ok.onClick = [this] { ++okPresses; };
