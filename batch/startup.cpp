@@ -22,17 +22,10 @@ const std::wstring kFolderUnusable =
     L"下記のフォルダは現在使用できません。\r\n"
     L"出力先を再設定してください。\r\n\r\n";
 
-// The drive list onto the folder list's drive. A folder that is not on a drive letter (a network
-// path the folder list took) has no drive to show: the drive list stays where it is.
-void SyncDriveList(Form1& settings) {
-  const std::wstring drive = DriveOf(settings.Dir1.Path());
-  if (!drive.empty()) settings.Drv1.SetDrive(drive);
-}
-
 }  // namespace
 
 StartUp::StartUp(Form1& settings, platform::Services& services)
-    : settings_(settings), services_(services), batch_(settings, services) {
+    : settings_(settings), services_(services), batch_(settings.System(), services) {
   settings_.onLoad = [this] { Load(); };
 }
 
@@ -55,7 +48,7 @@ void StartUp::Load() {
       forms::MsgBox(settings_.System(), kWelcome, forms::kMbIconAsterisk);
       // A file broken only in its suffix has put its folder into the list: the drive list follows
       // it, so that preparing the window doesn't take the list back to the drive shown.
-      CarryOn([this] { SyncDriveList(settings_); });
+      CarryOn([this] { settings_.SyncDriveList(); });
       settings_.PrepareSettingsWindow(false);
       settings_.Com1[1].SetEnabled(false);
       return;
@@ -82,12 +75,12 @@ void StartUp::Load() {
     batch_.RefuseDrops();
     // The drive sync is for the window alone: a batch never shows the drive list, and the sync
     // queries the drive's volume twice (its check and its label).
-    SyncDriveList(settings_);
+    settings_.SyncDriveList();
     settings_.PrepareSettingsWindow(false);
     settings_.SettingsChanged = 0;
     return;
   }
-  batch_.ConvertDroppedFiles(DroppedPaths(DroppedFiles, DroppedCount));
+  batch_.ConvertDroppedFiles(settings_.SettingsForRun(), DroppedPaths(DroppedFiles, DroppedCount));
 }
 
 }  // namespace morven

@@ -99,6 +99,11 @@ void Form1::Load() {
   if (onLoad) onLoad();
 }
 
+void Form1::SyncDriveList() {
+  const std::wstring drive = DriveOf(Dir1.Path());
+  if (!drive.empty()) Drv1.SetDrive(drive);
+}
+
 void Form1::PrepareSettingsWindow(bool carryOn) {
   const auto step = [carryOn](auto&& action) {
     if (carryOn) {
@@ -110,6 +115,18 @@ void Form1::PrepareSettingsWindow(bool carryOn) {
   step([this] { Chk1_Click(0); });
   step([this] { Drv1_Change(); });
   step([this] { CentreOnScreen(); });
+}
+
+RunSettings Form1::SettingsForRun() const {
+  RunSettings settings;
+  settings.intoSourceFolder = IsOn(Option::IntoSourceFolder);
+  settings.askBeforeOverwrite = IsOn(Option::AskBeforeOverwrite);
+  settings.openOutputFolder = IsOn(Option::OpenOutputFolder);
+  settings.showReport = IsOn(Option::ShowReport);
+  settings.reportErrorsAtOnce = IsOn(Option::ReportErrorsAtOnce);
+  settings.suffix = T2.Text();
+  settings.outputFolder = Dir1.Path();
+  return settings;
 }
 
 void Form1::Chk1_Click(int index) {

@@ -1,7 +1,7 @@
-// Form1, the settings window. Its controls hold the settings for the whole run: a batch reads
-// them through IsOn while the window stays hidden. Its Load event is start-up, which the program
-// gives it as onLoad (batch/startup.h); the settings file is read and written over it by
-// settings_file.h.
+// Form1, the settings window. Its controls hold the settings for the whole process: a batch takes
+// them as one value (SettingsForRun) when it starts, while the window stays hidden. Its Load event
+// is start-up, which the program gives it as onLoad (batch/startup.h); the settings file is read
+// and written over it by settings_file.h.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,7 @@
 
 #include "forms/forms.h"
 #include "platform/services.h"
+#include "settings/run_settings.h"
 #include "settings/settings_controls.h"
 
 namespace morven {
@@ -33,7 +34,6 @@ class Form1 : public forms::Form {
   forms::ControlArray<forms::CheckBox> Chk1;
   // Com1: 0 OK (default), 1 Cancel (cancel), 2 About, 3 Manual.
   forms::ControlArray<forms::CommandButton> Com1;
-  // L1(0)'s caption doubles as the cancel request of a batch: empty means cancelled.
   forms::ControlArray<forms::Label> L1;
   forms::TextBox T2;  // the suffix of the output names
   forms::TextBox T1;  // shows the output folder
@@ -48,9 +48,8 @@ class Form1 : public forms::Form {
   // The Load event: start-up. Without one the window loads as it is designed.
   std::function<void()> onLoad;
 
-  // Any value but 0 is on: a grayed one, which only a hand-edited settings file brings, as well.
-  bool IsOn(Option option) const { return Chk1[static_cast<std::size_t>(option)].Value() != 0; }
-  bool CancelRequested() const { return L1[0].Caption().empty(); }
+  // The settings as the controls hold them now, for a batch run.
+  RunSettings SettingsForRun() const;
   platform::Services& Services() const { return services_; }
 
   void Chk1_Click(int index);
@@ -59,6 +58,9 @@ class Form1 : public forms::Form {
   void Drv1_Change();
   void Com1_Click(int index);
 
+  // The drive list onto the folder list's drive. A folder that is not on a drive letter (a network
+  // path the folder list took) has no drive to show: the drive list stays where it is.
+  void SyncDriveList();
   // The window made ready to show: toggle, drive list, centring. With carryOn, a failing step is
   // skipped and the next one runs.
   void PrepareSettingsWindow(bool carryOn);
@@ -73,6 +75,8 @@ class Form1 : public forms::Form {
   void SessionEnd() override;
 
  private:
+  // Any value but 0 is on: a grayed one, which only a hand-edited settings file brings, as well.
+  bool IsOn(Option option) const { return Chk1[static_cast<std::size_t>(option)].Value() != 0; }
   void ApplySourceFolderToggle();
   // One pass of the drive handler: the drive list put back on LastDrive when RestoringDrive asks
   // for it, then the folder list moved onto the drive shown. False when a Cancel gave up.

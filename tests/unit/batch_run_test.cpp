@@ -225,8 +225,8 @@ TEST(BatchRun, RefusedPathIsLoggedAndShownAtOnceOnlyWhenAsked) {
   }
 }
 
-// The cancel request is the caption of Form1's L1(0); the progress window's Cancel, Enter and Esc
-// empty it. Each press is made at every yield while the status text begins with pressWhile.
+// The progress window's Cancel, Enter and Esc set the run's cancel request. Each press is made at
+// every yield while the status text begins with pressWhile.
 TEST(BatchRun, ReportComposedFromCountLogAndStop) {
   enum class Press { Click, Enter, Esc };
   struct Case {
@@ -522,6 +522,25 @@ TEST(BatchRun, ExplorerNotStartedWhenEveryOverwriteWasDeclined) {
   EXPECT_TRUE(b.machine.StartedPrograms().empty());
   EXPECT_TRUE(b.system.KeptInFront().empty());
   EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\A(修正).DXF"), "old");
+}
+
+// The run takes the settings as they were when it began: controls that change under it (nothing
+// in the program does that, the window being hidden) change nothing of the run.
+TEST(BatchRun, TheSettingsAreReadOnceAsTheRunBegins) {
+  Batch b;
+  b.machine.AddFile(L"C:\\DATA\\A.DXF", kModellerDxf);
+  b.machine.AddFile(L"C:\\DATA\\B.DXF", kModellerDxf);
+  b.machine.AddFolder(L"C:\\DATA\\SUB");
+  b.system.AtYield(1, [&] {
+    b.form->T2.SetText(L"_z");
+    b.form->Chk1[0].SetValue(0);
+    b.form->Chk1[3].SetValue(0);
+    b.form->Chk1[4].SetValue(1);
+  });
+  b.Drop(L"C:\\DATA\\A.DXF C:\\DATA\\SUB C:\\DATA\\B.DXF");
+  EXPECT_TRUE(b.machine.Exists(L"C:\\DATA\\A(修正).DXF"));
+  EXPECT_TRUE(b.machine.Exists(L"C:\\DATA\\B(修正).DXF"));
+  EXPECT_EQ(b.Shown(), std::vector<Box>{Report(L"3個のうち 2個のファイルを修正しました。\r\n\r\nｴﾗｰﾛｸﾞ :\r\n" + kFolderText)});
 }
 
 // Paths from two folders, as Explorer's search results drop them: each is read where it was dropped.
