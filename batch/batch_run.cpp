@@ -85,14 +85,16 @@ struct BatchRun::Tally {
 BatchRun::BatchRun(forms::WindowSystem& system, platform::Services& services)
     : services_(services), system_(system), progress_(system_, CancelRequest) {}
 
-void BatchRun::ConvertDroppedFiles(const RunSettings& settings, const std::vector<std::wstring>& dropped) {
+ExitCode BatchRun::ConvertDroppedFiles(const RunSettings& settings, const std::vector<std::wstring>& dropped) {
   runPaths_.insert(runPaths_.begin(), dropped.begin(), dropped.end());
+  ExitCode worst = ExitCode::Done;
   for (;;) {
     dropsGo_ = DropsGo::IntoThisRun;
-    if (ConvertRun(settings) || nextRun_.empty()) break;
+    const RunEnd end = ConvertRun(settings);
+    worst = Worse(worst, end.code);
+    if (end.sessionEnding || nextRun_.empty()) return worst;
     runPaths_ = std::exchange(nextRun_, {});
   }
-  services_.Terminate(Number(worst_));
 }
 
 platform::DropAnswer BatchRun::ReceiveDrop(const std::vector<std::wstring>& paths) {
@@ -129,7 +131,7 @@ std::wstring BatchRun::ChooseTemporaryFile() const {
   return TrimTrailingBackslash(tempFolder) + L"\\morven.tmp";
 }
 
-bool BatchRun::ConvertRun(const RunSettings& settings) {
+BatchRun::RunEnd BatchRun::ConvertRun(const RunSettings& settings) {
   Tally tally;
   CancelRequest = false;
   runIndex_ = 0;
@@ -167,14 +169,14 @@ bool BatchRun::ConvertRun(const RunSettings& settings) {
     progress_.Unload();
     // Each path converts to one output at most: a refusal, a declined overwrite, a Cancel or the
     // session's end left one out.
-    if (tally.fixedCount < runPaths_.size()) Worsen(ExitCode::NotAllConverted);
+    const ExitCode code = tally.fixedCount < runPaths_.size() ? ExitCode::NotAllConverted : ExitCode::Done;
     // The user is leaving: what is done is done, and nothing more is shown.
-    if (progress_.SessionEnding()) return true;
+    if (progress_.SessionEnding()) return {code, true};
     Report(settings, tally);
-    return false;
+    return {code, false};
   } catch (const Failure&) {
     CleanUpAfterFailure(tally);
-    return false;
+    return {ExitCode::Failed, false};
   }
 }
 
@@ -300,10 +302,10 @@ void BatchRun::CleanUpAfterFailure(const Tally& tally) {
       }
     });
   }
-  Worsen(ExitCode::Failed);
   forms::MsgBox(system_, FatalText(tempPath), forms::kMbIconHand, kFatalTitle);
-  if (nextRun_.empty()) services_.Terminate(Number(worst_));
-  // The run's window stays up under the message; the next run makes its own.
+  // The run's window stays up under the message, and to the end of the process when no drops
+  // wait; the next run makes its own.
+  if (nextRun_.empty()) return;
   CarryOn([this] { progress_.Unload(); });
 }
 

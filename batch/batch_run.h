@@ -1,7 +1,7 @@
 // The batch run: each dropped path is checked, cut into the temporary file and copied to its
 // output name; the run ends with the result report. Paths that later starts hand over join the
-// run while it goes, or make the next run once the report is closed; the last run ends the
-// process. From the first path on, any failure ends the run through the fatal-error path.
+// run while it goes, or make the next run once the report is closed. From the first path on, any
+// failure ends the run through the fatal-error path.
 //
 // The run takes the settings as one plain value, read from the settings window as it starts; the
 // cancel request is a flag of the run, which the progress window's Cancel sets.
@@ -27,9 +27,9 @@ class BatchRun {
   Form3& ProgressWindow() { return progress_; }
 
   // The run over dropped, then over the drops that later starts handed over, each with settings
-  // (the settings window stays hidden meanwhile, so one reading serves every run). Does not
-  // return: it ends the process.
-  void ConvertDroppedFiles(const RunSettings& settings, const std::vector<std::wstring>& dropped);
+  // (the settings window stays hidden meanwhile, so one reading serves every run). Returns the
+  // worst outcome of the runs, which the process ends with.
+  ExitCode ConvertDroppedFiles(const RunSettings& settings, const std::vector<std::wstring>& dropped);
 
   // Set by the progress window's Cancel (Enter, Esc): the run stops before its next path. Cleared
   // as each run begins: a Cancel ends one run, not the drops that come after it.
@@ -44,15 +44,16 @@ class BatchRun {
   void RefuseDrops();
   // Whether drops were handed over before the run began.
   bool HasHandedOverPaths() const { return !runPaths_.empty(); }
-  // What happened before the run, for the exit code (this start's own drop declined).
-  void Worsen(ExitCode outcome) { worst_ = Worse(worst_, outcome); }
 
  private:
   struct Tally;
 
-  // One run over runPaths_, from showing the progress window to the report. Returns whether the
-  // session is ending, when nothing more may be converted or shown.
-  bool ConvertRun(const RunSettings& settings);
+  struct RunEnd {
+    ExitCode code;
+    bool sessionEnding;  // nothing more may be converted or shown
+  };
+  // One run over runPaths_, from showing the progress window to the report.
+  RunEnd ConvertRun(const RunSettings& settings);
   void ShowRunStatus();
   // TMP, else TEMP, else the program folder.
   std::wstring ChooseTemporaryFile() const;
@@ -67,7 +68,8 @@ class BatchRun {
   // Whether the end of the run opens output folders: the option, and a file written.
   static bool OpensFolders(const RunSettings& settings, const Tally& tally);
   // After a failure: the temporary file removed when it may be the run's, the fatal message, and
-  // the end of the process unless drops are waiting for a run of their own.
+  // the progress window left on the screen to the end of the process unless drops are waiting for
+  // a run of their own.
   void CleanUpAfterFailure(const Tally& tally);
 
   platform::Services& services_;
@@ -82,8 +84,6 @@ class BatchRun {
   // What the progress window shows: the status line and the index of the path it is about.
   std::wstring statusLine_;
   std::size_t runIndex_ = 0;
-  // The worst outcome of the runs so far: the process's exit code.
-  ExitCode worst_ = ExitCode::Done;
 };
 
 }  // namespace morven

@@ -30,17 +30,28 @@ StartUp::StartUp(Form1& settings, platform::Services& services)
 }
 
 void StartUp::Load() {
+  decision_ = StartDecision{};
   // Before the instance test: a start that finds this process running must be able to reach it.
   services_.ReceiveDrops([this](const std::vector<std::wstring>& paths) { return batch_.ReceiveDrop(paths); });
   bool collected = false;
   if (services_.OtherInstanceRunning()) {
-    HandOverToRunningInstance(services_, settings_.System(), DroppedFiles, DroppedCount);
+    if (const std::optional<ExitCode> code =
+            HandOverToRunningInstance(services_, settings_.System(), DroppedFiles, DroppedCount)) {
+      decision_.code = *code;
+      return;
+    }
     collected = true;
   }
   // Before the settings are read: a save that an earlier version left half done is put right.
   CleanLeftovers(services_, services_.ProgramFolder());
   if (const auto user = UserSettingsPath(services_)) CleanLeftovers(services_, user->substr(0, NameStart(*user) - 1));
 
+  decision_ = Decide(collected);
+}
+
+StartDecision StartUp::Decide(bool collected) {
+  StartDecision decision;
+  decision.next = StartDecision::Next::ShowSettingsWindow;
   const SettingsRead read = ReadSettingsFile(settings_);
   switch (read.outcome) {
     case SettingsReadOutcome::FirstRun:
@@ -51,24 +62,27 @@ void StartUp::Load() {
       CarryOn([this] { settings_.SyncDriveList(); });
       settings_.PrepareSettingsWindow(false);
       settings_.Com1[1].SetEnabled(false);
-      return;
+      return decision;
     case SettingsReadOutcome::FolderUnusable:
       batch_.RefuseDrops();
       CarryOn([&] { forms::MsgBox(settings_.System(), kFolderUnusable + read.folder, forms::kMbIconExclamation); });
       settings_.PrepareSettingsWindow(true);
       CarryOn([this] { settings_.Com1[1].SetEnabled(false); });
-      return;
+      return decision;
     case SettingsReadOutcome::Applied:
       break;
   }
 
   if (!collected) DroppedCount = CollectDroppedFiles(services_, settings_.System(), DroppedFiles);
-  if (EleventhLeftOut(DroppedFiles)) batch_.Worsen(ExitCode::NotAllConverted);
+  if (EleventhLeftOut(DroppedFiles)) decision.code = ExitCode::NotAllConverted;
   // Drops handed over while this start asked its own question are converted even when the user
   // declined this one's, or dropped nothing.
   if (DroppedCount == kDropDeclined) {
-    if (!batch_.HasHandedOverPaths()) services_.Terminate(Number(ExitCode::NotAllConverted));
-    batch_.Worsen(ExitCode::NotAllConverted);
+    decision.code = ExitCode::NotAllConverted;
+    if (!batch_.HasHandedOverPaths()) {
+      decision.next = StartDecision::Next::End;
+      return decision;
+    }
     DroppedCount = 0;
   }
   if (DroppedCount == 0 && !batch_.HasHandedOverPaths()) {
@@ -78,9 +92,11 @@ void StartUp::Load() {
     settings_.SyncDriveList();
     settings_.PrepareSettingsWindow(false);
     settings_.SettingsChanged = 0;
-    return;
+    return decision;
   }
-  batch_.ConvertDroppedFiles(settings_.SettingsForRun(), DroppedPaths(DroppedFiles, DroppedCount));
+  decision.next = StartDecision::Next::Convert;
+  decision.paths = DroppedPaths(DroppedFiles, DroppedCount);
+  return decision;
 }
 
 }  // namespace morven

@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "core/exit_code.h"
 #include "forms/forms.h"
 #include "platform/services.h"
 #include "settings/run_settings.h"
@@ -50,6 +52,10 @@ class Form1 : public forms::Form {
 
   // The settings as the controls hold them now, for a batch run.
   RunSettings SettingsForRun() const;
+  // How the shown window ended the process's work, once it has: Done, or Failed when a save
+  // failed. From then on the window takes no more clicks, closes or ends of the session (the
+  // process is ending), and when it ends without unloading it asks the event loop to stop.
+  std::optional<ExitCode> Outcome() const { return outcome_; }
   platform::Services& Services() const { return services_; }
 
   void Chk1_Click(int index);
@@ -69,9 +75,10 @@ class Form1 : public forms::Form {
   void Load() override;
   // With Cancel enabled the close box is Cancel; with it disabled it is OK.
   void QueryUnload(bool& cancel, int reason) override;
+  // An accepted close: saved when something changed.
   void OnUnload() override;
   // The session ends after the close handling let it: saved when something changed, as an
-  // accepted close saves, then the process ends.
+  // accepted close saves.
   void SessionEnd() override;
 
  private:
@@ -86,8 +93,13 @@ class Form1 : public forms::Form {
   // Shows drive in the drive list without raising the drive handler.
   void PutDriveListBack(const std::wstring& drive);
 
+  // The window's end without an unload (Cancel, the close box as Cancel, the session's end): code
+  // recorded, the event loop stopped, the window left as it is for the little the process has left.
+  void EndShown(ExitCode code);
+
   // Set while the drive handler puts the drive list back itself: its own Change then does nothing.
   bool drivePutBack_ = false;
+  std::optional<ExitCode> outcome_;
   platform::Services& services_;
 };
 
