@@ -1,5 +1,5 @@
-// morven.exe: the Win32 services and window system, then the program. Every run ends inside
-// RunProgram by terminating the process; returning from here happens only on WM_QUIT.
+// morven.exe: the Win32 services and window system, then the program. RunProgram ends the process
+// itself (ExitProcess, with the exit code of the run's outcome): it does not return here.
 #include "platform/win32/window_api.h"
 
 #include <commctrl.h>

@@ -82,20 +82,19 @@ struct BatchRun::Tally {
   std::vector<std::wstring> outputFolders;
 };
 
-BatchRun::BatchRun(Form1& settings, platform::Services& services)
-    : settings_(settings), services_(services), system_(settings.System()), progress_(system_, settings.L1[0]) {}
+BatchRun::BatchRun(forms::WindowSystem& system, platform::Services& services)
+    : services_(services), system_(system), progress_(system_, CancelRequest) {}
 
-void BatchRun::ConvertDroppedFiles(const std::vector<std::wstring>& dropped) {
+ExitCode BatchRun::ConvertDroppedFiles(const RunSettings& settings, const std::vector<std::wstring>& dropped) {
   runPaths_.insert(runPaths_.begin(), dropped.begin(), dropped.end());
-  // A Cancel ends one run, not the drops that come after it.
-  const std::wstring cancelCaption = settings_.L1[0].Caption();
+  ExitCode worst = ExitCode::Done;
   for (;;) {
     dropsGo_ = DropsGo::IntoThisRun;
-    if (ConvertRun() || nextRun_.empty()) break;
+    const RunEnd end = ConvertRun(settings);
+    worst = Worse(worst, end.code);
+    if (end.sessionEnding || nextRun_.empty()) return worst;
     runPaths_ = std::exchange(nextRun_, {});
-    settings_.L1[0].SetCaption(cancelCaption);
   }
-  services_.Terminate(Number(worst_));
 }
 
 platform::DropAnswer BatchRun::ReceiveDrop(const std::vector<std::wstring>& paths) {
@@ -132,8 +131,9 @@ std::wstring BatchRun::ChooseTemporaryFile() const {
   return TrimTrailingBackslash(tempFolder) + L"\\morven.tmp";
 }
 
-bool BatchRun::ConvertRun() {
+BatchRun::RunEnd BatchRun::ConvertRun(const RunSettings& settings) {
   Tally tally;
+  CancelRequest = false;
   runIndex_ = 0;
   statusLine_.clear();
   // The start is under the fatal trap too: a failure there is as much the end of the run.
@@ -144,7 +144,7 @@ bool BatchRun::ConvertRun() {
     tally.tempPath = ChooseTemporaryFile();
     // Read once: the folder list's folder, or none when each output goes beside its source.
     std::optional<std::wstring> chosenFolder;
-    if (!settings_.IsOn(Option::IntoSourceFolder)) chosenFolder = TrimTrailingBackslash(settings_.Dir1.Path());
+    if (!settings.intoSourceFolder) chosenFolder = TrimTrailingBackslash(settings.outputFolder);
 
     // Drops handed over during the run join it, up to the moment the loop is past its last path.
     for (runIndex_ = 0; runIndex_ < runPaths_.size(); ++runIndex_) {
@@ -153,35 +153,35 @@ bool BatchRun::ConvertRun() {
       system_.Yield();
       // Read once per path: a Cancel during a copy lets that path finish.
       if (progress_.SessionEnding()) break;
-      if (settings_.CancelRequested()) {
+      if (CancelRequest) {
         tally.stopped = true;
         break;
       }
       // A copy: a drop handed over during the question may grow runPaths_.
       const std::wstring path = runPaths_[runIndex_];
-      ConvertOnePath(path, chosenFolder, tally);
+      ConvertOnePath(settings, path, chosenFolder, tally);
     }
 
     dropsGo_ = DropsGo::IntoNextRun;
     system_.HoldSessionEnd(L"");
     // While the progress window still holds the foreground.
-    if (OpensFolders(tally)) system_.KeepInFront();
+    if (OpensFolders(settings, tally)) system_.KeepInFront();
     progress_.Unload();
     // Each path converts to one output at most: a refusal, a declined overwrite, a Cancel or the
     // session's end left one out.
-    if (tally.fixedCount < runPaths_.size()) Worsen(ExitCode::NotAllConverted);
+    const ExitCode code = tally.fixedCount < runPaths_.size() ? ExitCode::NotAllConverted : ExitCode::Done;
     // The user is leaving: what is done is done, and nothing more is shown.
-    if (progress_.SessionEnding()) return true;
-    Report(tally);
-    return false;
+    if (progress_.SessionEnding()) return {code, true};
+    Report(settings, tally);
+    return {code, false};
   } catch (const Failure&) {
     CleanUpAfterFailure(tally);
-    return false;
+    return {ExitCode::Failed, false};
   }
 }
 
-void BatchRun::ConvertOnePath(const std::wstring& path, const std::optional<std::wstring>& chosenFolder,
-                              Tally& tally) {
+void BatchRun::ConvertOnePath(const RunSettings& settings, const std::wstring& path,
+                              const std::optional<std::wstring>& chosenFolder, Tally& tally) {
   // Each path is checked and read in its own folder, so that paths from several folders convert
   // the files that were dropped.
   const std::wstring sourceFolder = FolderOf(path, services_);
@@ -194,7 +194,7 @@ void BatchRun::ConvertOnePath(const std::wstring& path, const std::optional<std:
   if (check.kind != core::SourceKind::Convertible) {
     refusal = Refusal(check);
   } else {
-    outputName = OutputName(check.foundName, settings_.T2.Text());
+    outputName = OutputName(check.foundName, settings.suffix);
     // A name that is no file name fails here, before anything is written.
     outputPath = OutputPathIn(outputFolder, outputName);
     if (tally.written.count(PathKey(outputPath)) != 0) {
@@ -203,7 +203,7 @@ void BatchRun::ConvertOnePath(const std::wstring& path, const std::optional<std:
   }
   // Shown at once when the option asks for it, and logged for the report.
   const auto refuse = [&](const std::wstring& message) {
-    if (settings_.IsOn(Option::ReportErrorsAtOnce)) forms::MsgBox(system_, message, forms::kMbIconExclamation);
+    if (settings.reportErrorsAtOnce) forms::MsgBox(system_, message, forms::kMbIconExclamation);
     tally.errorLog += L"\r\n" + message;
   };
   if (!refusal.empty()) {
@@ -229,7 +229,7 @@ void BatchRun::ConvertOnePath(const std::wstring& path, const std::optional<std:
   // Held open, sharing reading only, until the copy: no other program changes the cut while the
   // question waits.
   std::unique_ptr<core::ByteSource> held = services_.OpenRead(tally.tempPath);
-  if (OverwriteWanted(outputPath, outputName)) {
+  if (OverwriteWanted(settings, outputPath, outputName)) {
     const bool firstInto = std::none_of(tally.outputFolders.begin(), tally.outputFolders.end(),
                                         [&](const std::wstring& known) { return SamePath(known, outputFolder); });
     if (firstInto) CleanLeftovers(services_, outputFolder);
@@ -243,8 +243,9 @@ void BatchRun::ConvertOnePath(const std::wstring& path, const std::optional<std:
   tally.tempOurs = false;
 }
 
-bool BatchRun::OverwriteWanted(const std::wstring& outputPath, const std::wstring& outputName) {
-  if (!settings_.IsOn(Option::AskBeforeOverwrite)) return true;
+bool BatchRun::OverwriteWanted(const RunSettings& settings, const std::wstring& outputPath,
+                               const std::wstring& outputName) {
+  if (!settings.askBeforeOverwrite) return true;
   // Carry-on mode up to the copy: a missing output (or a folder of that name) brings no question,
   // and a question that fails leaves the copy wanted. The attributes are there whoever holds the
   // file open, and in whatever share mode.
@@ -260,17 +261,17 @@ bool BatchRun::OverwriteWanted(const std::wstring& outputPath, const std::wstrin
   return wanted;
 }
 
-bool BatchRun::OpensFolders(const Tally& tally) const {
-  return settings_.IsOn(Option::OpenOutputFolder) && !tally.outputFolders.empty();
+bool BatchRun::OpensFolders(const RunSettings& settings, const Tally& tally) {
+  return settings.openOutputFolder && !tally.outputFolders.empty();
 }
 
 // The folders open first; the report comes up in front of them (KeepInFront before the progress
 // window went).
-void BatchRun::Report(const Tally& tally) {
-  if (OpensFolders(tally)) {
+void BatchRun::Report(const RunSettings& settings, const Tally& tally) {
+  if (OpensFolders(settings, tally)) {
     for (const std::wstring& folder : tally.outputFolders) services_.StartProgram(ExplorerCommand(folder));
   }
-  if (!settings_.IsOn(Option::ShowReport)) return;
+  if (!settings.showReport) return;
   std::wstring text;
   std::wstring errorLog = tally.errorLog;
   if (!errorLog.empty()) {
@@ -301,10 +302,10 @@ void BatchRun::CleanUpAfterFailure(const Tally& tally) {
       }
     });
   }
-  Worsen(ExitCode::Failed);
   forms::MsgBox(system_, FatalText(tempPath), forms::kMbIconHand, kFatalTitle);
-  if (nextRun_.empty()) services_.Terminate(Number(worst_));
-  // The run's window stays up under the message; the next run makes its own.
+  // The run's window stays up under the message, and to the end of the process when no drops
+  // wait; the next run makes its own.
+  if (nextRun_.empty()) return;
   CarryOn([this] { progress_.Unload(); });
 }
 

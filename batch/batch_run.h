@@ -1,10 +1,10 @@
 // The batch run: each dropped path is checked, cut into the temporary file and copied to its
 // output name; the run ends with the result report. Paths that later starts hand over join the
-// run while it goes, or make the next run once the report is closed; the last run ends the
-// process. From the first path on, any failure ends the run through the fatal-error path.
+// run while it goes, or make the next run once the report is closed. From the first path on, any
+// failure ends the run through the fatal-error path.
 //
-// The run reads its settings from the settings window's controls, at the moments it needs them;
-// that window stays hidden throughout.
+// The run takes the settings as one plain value, read from the settings window as it starts; the
+// cancel request is a flag of the run, which the progress window's Cancel sets.
 #pragma once
 
 #include <cstddef>
@@ -15,21 +15,25 @@
 #include "core/exit_code.h"
 #include "forms/forms.h"
 #include "platform/services.h"
-#include "settings/form1.h"
+#include "settings/run_settings.h"
 #include "ui/progress_window.h"
 
 namespace morven {
 
 class BatchRun {
  public:
-  // settings must outlive the run: its L1(0) carries the cancel request of the progress window.
-  BatchRun(Form1& settings, platform::Services& services);
+  BatchRun(forms::WindowSystem& system, platform::Services& services);
 
   Form3& ProgressWindow() { return progress_; }
 
-  // The run over dropped, then over the drops that later starts handed over. Does not return: it
-  // ends the process.
-  void ConvertDroppedFiles(const std::vector<std::wstring>& dropped);
+  // The run over dropped, then over the drops that later starts handed over, each with settings
+  // (the settings window stays hidden meanwhile, so one reading serves every run). Returns the
+  // worst outcome of the runs, which the process ends with.
+  ExitCode ConvertDroppedFiles(const RunSettings& settings, const std::vector<std::wstring>& dropped);
+
+  // Set by the progress window's Cancel (Enter, Esc): the run stops before its next path. Cleared
+  // as each run begins: a Cancel ends one run, not the drops that come after it.
+  bool CancelRequest = false;
 
   // The answer to a drop handed over while this process holds the instance: it joins the run
   // that converts, or the next one once the run is past its last path; while the settings
@@ -40,32 +44,34 @@ class BatchRun {
   void RefuseDrops();
   // Whether drops were handed over before the run began.
   bool HasHandedOverPaths() const { return !runPaths_.empty(); }
-  // What happened before the run, for the exit code (this start's own drop declined).
-  void Worsen(ExitCode outcome) { worst_ = Worse(worst_, outcome); }
 
  private:
   struct Tally;
 
-  // One run over runPaths_, from showing the progress window to the report. Returns whether the
-  // session is ending, when nothing more may be converted or shown.
-  bool ConvertRun();
+  struct RunEnd {
+    ExitCode code;
+    bool sessionEnding;  // nothing more may be converted or shown
+  };
+  // One run over runPaths_, from showing the progress window to the report.
+  RunEnd ConvertRun(const RunSettings& settings);
   void ShowRunStatus();
   // TMP, else TEMP, else the program folder.
   std::wstring ChooseTemporaryFile() const;
   // Checks path, cuts it into the temporary file and copies that to the output, or logs why not.
   // chosenFolder: the output folder, or none for each source's own.
-  void ConvertOnePath(const std::wstring& path, const std::optional<std::wstring>& chosenFolder, Tally& tally);
+  void ConvertOnePath(const RunSettings& settings, const std::wstring& path,
+                      const std::optional<std::wstring>& chosenFolder, Tally& tally);
   // The overwrite question, when the option asks for it and the output exists.
-  bool OverwriteWanted(const std::wstring& outputPath, const std::wstring& outputName);
+  bool OverwriteWanted(const RunSettings& settings, const std::wstring& outputPath, const std::wstring& outputName);
   // The output folders opened and the result report, as the options ask.
-  void Report(const Tally& tally);
+  void Report(const RunSettings& settings, const Tally& tally);
   // Whether the end of the run opens output folders: the option, and a file written.
-  bool OpensFolders(const Tally& tally) const;
+  static bool OpensFolders(const RunSettings& settings, const Tally& tally);
   // After a failure: the temporary file removed when it may be the run's, the fatal message, and
-  // the end of the process unless drops are waiting for a run of their own.
+  // the progress window left on the screen to the end of the process unless drops are waiting for
+  // a run of their own.
   void CleanUpAfterFailure(const Tally& tally);
 
-  Form1& settings_;
   platform::Services& services_;
   forms::WindowSystem& system_;
   Form3 progress_;
@@ -78,8 +84,6 @@ class BatchRun {
   // What the progress window shows: the status line and the index of the path it is about.
   std::wstring statusLine_;
   std::size_t runIndex_ = 0;
-  // The worst outcome of the runs so far: the process's exit code.
-  ExitCode worst_ = ExitCode::Done;
 };
 
 }  // namespace morven

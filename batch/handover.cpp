@@ -26,33 +26,31 @@ void ShowSettingsOpen(forms::WindowSystem& system) {
   forms::MsgBox(system, kSettingsOpen, forms::kMbIconExclamation);
 }
 
-void HandOverToRunningInstance(platform::Services& services, forms::WindowSystem& system,
-                               DroppedFileSlots& slots, std::uint8_t& count) {
+std::optional<ExitCode> HandOverToRunningInstance(platform::Services& services, forms::WindowSystem& system,
+                                                  DroppedFileSlots& slots, std::uint8_t& count) {
   count = CollectDroppedFiles(services, system, slots);
-  if (count == kDropDeclined) services.Terminate(Number(ExitCode::NotAllConverted));
+  if (count == kDropDeclined) return ExitCode::NotAllConverted;
   const std::vector<std::wstring> paths = DroppedPaths(slots, count);
   for (int attempt = 0; attempt < kHandOverAttempts; ++attempt) {
     const platform::DropAnswer answer = services.HandOverDrop(paths);
     using platform::DropAnswer;
-    if (answer == DropAnswer::Taken) {
-      services.Terminate(Number(EleventhLeftOut(slots) ? ExitCode::NotAllConverted : ExitCode::Done));
-    }
+    if (answer == DropAnswer::Taken) return EleventhLeftOut(slots) ? ExitCode::NotAllConverted : ExitCode::Done;
     // Without paths the running one only came to the front, as asked.
-    if (answer == DropAnswer::SettingsOpen && paths.empty()) services.Terminate(Number(ExitCode::Done));
+    if (answer == DropAnswer::SettingsOpen && paths.empty()) return ExitCode::Done;
     if (answer == DropAnswer::SettingsOpen) {
       ShowSettingsOpen(system);
-      services.Terminate(Number(ExitCode::Failed));
+      return ExitCode::Failed;
     }
     // Asking again would get the same answer.
     if (answer == DropAnswer::Refused) {
       forms::MsgBox(system, kNoAnswer, forms::kMbIconExclamation);
-      services.Terminate(Number(ExitCode::Failed));
+      return ExitCode::Failed;
     }
     // It ended before it took the drop: this start is the one that converts.
-    if (!services.OtherInstanceRunning()) return;
+    if (!services.OtherInstanceRunning()) return std::nullopt;
   }
   if (!paths.empty()) forms::MsgBox(system, kNoAnswer, forms::kMbIconExclamation);
-  services.Terminate(Number(ExitCode::Failed));
+  return ExitCode::Failed;
 }
 
 }  // namespace morven

@@ -6,18 +6,21 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "batch/dropped_files.h"
+#include "core/exit_code.h"
 #include "forms/forms.h"
 #include "platform/services.h"
 
 namespace morven {
 
 // Collects this start's own drop into slots and count (the limit question is this start's) and
-// hands it over. Returns only when the running instance ended before it took the drop and this
-// process holds the instance now; every other way ends the process.
-void HandOverToRunningInstance(platform::Services& services, forms::WindowSystem& system,
-                               DroppedFileSlots& slots, std::uint8_t& count);
+// hands it over. Returns the exit code this start ends with, having told the user what became of
+// the drop; none when the running instance ended before it took the drop and this process holds
+// the instance now, to convert the drop itself.
+std::optional<ExitCode> HandOverToRunningInstance(platform::Services& services, forms::WindowSystem& system,
+                                                  DroppedFileSlots& slots, std::uint8_t& count);
 
 // The message of a drop refused because the settings window is open.
 void ShowSettingsOpen(forms::WindowSystem& system);

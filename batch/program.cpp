@@ -1,12 +1,8 @@
 #include "batch/program.h"
 
 #include <exception>
+#include <optional>
 #include <utility>
-
-#include "core/exit_code.h"
-#include "batch/startup.h"
-#include "core/failure.h"
-#include "settings/form1.h"
 
 namespace morven {
 namespace {
@@ -72,24 +68,57 @@ std::wstring EscapedFailureText(const Failure& failure) {
   return text;
 }
 
+std::optional<ExitCode> StartAndConvert(Form1& form, StartUp& startUp) {
+  form.Touch();  // start-up
+  const StartDecision& start = startUp.Decision();
+  switch (start.next) {
+    case StartDecision::Next::End:
+      return start.code;
+    case StartDecision::Next::Convert:
+      return Worse(start.code, startUp.Batch().ConvertDroppedFiles(form.SettingsForRun(), start.paths));
+    case StartDecision::Next::ShowSettingsWindow:
+      break;
+  }
+  return std::nullopt;
+}
+
+ExitCode RunModes(Form1& form, StartUp& startUp) {
+  if (const std::optional<ExitCode> code = StartAndConvert(form, startUp)) return *code;
+  form.ShowModal();
+  // A loop that stopped without the window's end (none is expected to) ends as Cancel does.
+  return form.Outcome().value_or(ExitCode::Done);
+}
+
 void RunProgram(platform::Services& services, forms::WindowSystem& system) {
+  // Alive until the process ends, which ends with them as they are (ExitProcess runs no
+  // destructor): no window is destroyed and no handler runs on the way here, and the progress
+  // window of a failed run stays on the screen to the end.
+  std::optional<Form1> form;
+  std::optional<StartUp> startUp;
+  ExitCode code = ExitCode::Done;
+  std::optional<Failure> escaped;
   try {
-    Form1 form(system, services);
-    StartUp startUp(form, services);
-    form.Touch();  // start-up
-    form.Show();
-    system.Run();
+    form.emplace(system, services);
+    startUp.emplace(*form, services);
+    code = RunModes(*form, *startUp);
   } catch (const Failure& failure) {
-    // Only a step that has no trap of its own gets here (none is expected to fail). The forms
-    // are gone with their windows; a batch has its own trap, so no temporary file is left.
-    ShowEscapedFailure(system, failure);
-    services.Terminate(Number(ExitCode::Failed));
+    // Only a step that has no trap of its own gets here (none is expected to fail).
+    escaped = failure;
   } catch (const std::exception&) {
     // Out of memory or the like, which no step names.
-    ShowEscapedFailure(system, Failure(0, L""));
-    services.Terminate(Number(ExitCode::Failed));
+    escaped = Failure(0, L"");
   }
-  services.Terminate(Number(ExitCode::Done));
+  if (escaped) {
+    // The forms go with their windows before the message, and with them the receiver of drops: a
+    // start that hands one over meanwhile hears that it was not taken. A batch has its own trap,
+    // so no temporary file is left.
+    services.ReceiveDrops({});
+    startUp.reset();
+    form.reset();
+    ShowEscapedFailure(system, *escaped);
+    code = ExitCode::Failed;
+  }
+  services.Terminate(Number(code));
 }
 
 }  // namespace morven

@@ -22,32 +22,36 @@ const std::wstring kFolderUnusable =
     L"下記のフォルダは現在使用できません。\r\n"
     L"出力先を再設定してください。\r\n\r\n";
 
-// The drive list onto the folder list's drive. A folder that is not on a drive letter (a network
-// path the folder list took) has no drive to show: the drive list stays where it is.
-void SyncDriveList(Form1& settings) {
-  const std::wstring drive = DriveOf(settings.Dir1.Path());
-  if (!drive.empty()) settings.Drv1.SetDrive(drive);
-}
-
 }  // namespace
 
 StartUp::StartUp(Form1& settings, platform::Services& services)
-    : settings_(settings), services_(services), batch_(settings, services) {
+    : settings_(settings), services_(services), batch_(settings.System(), services) {
   settings_.onLoad = [this] { Load(); };
 }
 
 void StartUp::Load() {
+  decision_ = StartDecision{};
   // Before the instance test: a start that finds this process running must be able to reach it.
   services_.ReceiveDrops([this](const std::vector<std::wstring>& paths) { return batch_.ReceiveDrop(paths); });
   bool collected = false;
   if (services_.OtherInstanceRunning()) {
-    HandOverToRunningInstance(services_, settings_.System(), DroppedFiles, DroppedCount);
+    if (const std::optional<ExitCode> code =
+            HandOverToRunningInstance(services_, settings_.System(), DroppedFiles, DroppedCount)) {
+      decision_.code = *code;
+      return;
+    }
     collected = true;
   }
   // Before the settings are read: a save that an earlier version left half done is put right.
   CleanLeftovers(services_, services_.ProgramFolder());
   if (const auto user = UserSettingsPath(services_)) CleanLeftovers(services_, user->substr(0, NameStart(*user) - 1));
 
+  decision_ = Decide(collected);
+}
+
+StartDecision StartUp::Decide(bool collected) {
+  StartDecision decision;
+  decision.next = StartDecision::Next::ShowSettingsWindow;
   const SettingsRead read = ReadSettingsFile(settings_);
   switch (read.outcome) {
     case SettingsReadOutcome::FirstRun:
@@ -55,39 +59,44 @@ void StartUp::Load() {
       forms::MsgBox(settings_.System(), kWelcome, forms::kMbIconAsterisk);
       // A file broken only in its suffix has put its folder into the list: the drive list follows
       // it, so that preparing the window doesn't take the list back to the drive shown.
-      CarryOn([this] { SyncDriveList(settings_); });
+      CarryOn([this] { settings_.SyncDriveList(); });
       settings_.PrepareSettingsWindow(false);
       settings_.Com1[1].SetEnabled(false);
-      return;
+      return decision;
     case SettingsReadOutcome::FolderUnusable:
       batch_.RefuseDrops();
       CarryOn([&] { forms::MsgBox(settings_.System(), kFolderUnusable + read.folder, forms::kMbIconExclamation); });
       settings_.PrepareSettingsWindow(true);
       CarryOn([this] { settings_.Com1[1].SetEnabled(false); });
-      return;
+      return decision;
     case SettingsReadOutcome::Applied:
       break;
   }
 
   if (!collected) DroppedCount = CollectDroppedFiles(services_, settings_.System(), DroppedFiles);
-  if (EleventhLeftOut(DroppedFiles)) batch_.Worsen(ExitCode::NotAllConverted);
+  if (EleventhLeftOut(DroppedFiles)) decision.code = ExitCode::NotAllConverted;
   // Drops handed over while this start asked its own question are converted even when the user
   // declined this one's, or dropped nothing.
   if (DroppedCount == kDropDeclined) {
-    if (!batch_.HasHandedOverPaths()) services_.Terminate(Number(ExitCode::NotAllConverted));
-    batch_.Worsen(ExitCode::NotAllConverted);
+    decision.code = ExitCode::NotAllConverted;
+    if (!batch_.HasHandedOverPaths()) {
+      decision.next = StartDecision::Next::End;
+      return decision;
+    }
     DroppedCount = 0;
   }
   if (DroppedCount == 0 && !batch_.HasHandedOverPaths()) {
     batch_.RefuseDrops();
     // The drive sync is for the window alone: a batch never shows the drive list, and the sync
     // queries the drive's volume twice (its check and its label).
-    SyncDriveList(settings_);
+    settings_.SyncDriveList();
     settings_.PrepareSettingsWindow(false);
     settings_.SettingsChanged = 0;
-    return;
+    return decision;
   }
-  batch_.ConvertDroppedFiles(DroppedPaths(DroppedFiles, DroppedCount));
+  decision.next = StartDecision::Next::Convert;
+  decision.paths = DroppedPaths(DroppedFiles, DroppedCount);
+  return decision;
 }
 
 }  // namespace morven

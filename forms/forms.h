@@ -459,10 +459,11 @@ class WindowSystem {
   // The outer size, twips, of a form without a window (headless, or not shown yet): its client
   // area and the frame its style would give a window.
   virtual Size HeadlessOuterSize(const FormStyle& style) = 0;
-  // Dispatches events until form is no longer loaded.
+  // Dispatches events until form is no longer loaded, or until Quit.
   virtual void RunModal(Form& form) = 0;
-  // Dispatches events until the process ends.
-  virtual void Run() = 0;
+  // The process is about to end with the forms as they are: the loops that dispatch events stop
+  // (RunModal returns with its form still loaded), and nothing more is shown.
+  virtual void Quit() = 0;
   // Brings the program's uppermost shown window to the front, when it has one.
   virtual void BringToFront() = 0;
   // Asks the system to hold off a logoff or shutdown, giving reason, while work that must not be

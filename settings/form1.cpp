@@ -99,6 +99,11 @@ void Form1::Load() {
   if (onLoad) onLoad();
 }
 
+void Form1::SyncDriveList() {
+  const std::wstring drive = DriveOf(Dir1.Path());
+  if (!drive.empty()) Drv1.SetDrive(drive);
+}
+
 void Form1::PrepareSettingsWindow(bool carryOn) {
   const auto step = [carryOn](auto&& action) {
     if (carryOn) {
@@ -110,6 +115,18 @@ void Form1::PrepareSettingsWindow(bool carryOn) {
   step([this] { Chk1_Click(0); });
   step([this] { Drv1_Change(); });
   step([this] { CentreOnScreen(); });
+}
+
+RunSettings Form1::SettingsForRun() const {
+  RunSettings settings;
+  settings.intoSourceFolder = IsOn(Option::IntoSourceFolder);
+  settings.askBeforeOverwrite = IsOn(Option::AskBeforeOverwrite);
+  settings.openOutputFolder = IsOn(Option::OpenOutputFolder);
+  settings.showReport = IsOn(Option::ShowReport);
+  settings.reportErrorsAtOnce = IsOn(Option::ReportErrorsAtOnce);
+  settings.suffix = T2.Text();
+  settings.outputFolder = Dir1.Path();
+  return settings;
 }
 
 void Form1::Chk1_Click(int index) {
@@ -211,6 +228,7 @@ void Form1::PutDriveListBack(const std::wstring& drive) {
 }
 
 void Form1::Com1_Click(int index) {
+  if (outcome_) return;
   switch (index) {
     case 0:
       Unload(forms::kCloseByProgram);
@@ -226,7 +244,9 @@ void Form1::Com1_Click(int index) {
                    L"\r\nMORVEN.TXT が見つかりません。");
       break;
     case 1:
-      services_.Terminate(Number(ExitCode::Done));
+      // At once: no close handling, nothing saved.
+      EndShown(ExitCode::Done);
+      break;
     default:
       break;
   }
@@ -253,9 +273,25 @@ SettingsControls::SettingsControls(Form1& form)
       system(form.System()),
       services(form.Services()) {}
 
+void Form1::EndShown(ExitCode code) {
+  outcome_ = code;
+  System().Quit();
+}
+
 void Form1::QueryUnload(bool& cancel, int reason) {
+  // Ended already: the window stays as it is until the process is gone, which a session's end
+  // need not wait for.
+  if (outcome_) {
+    cancel = reason == forms::kCloseByUser || reason == forms::kCloseByProgram;
+    return;
+  }
   const bool cancelEnabled = Com1[1].Enabled();
-  if (reason == forms::kCloseByUser && cancelEnabled) services_.Terminate(Number(ExitCode::Done));
+  if (reason == forms::kCloseByUser && cancelEnabled) {
+    // As Cancel: nothing validated or saved.
+    EndShown(ExitCode::Done);
+    cancel = true;
+    return;
+  }
   if (SettingsChanged == 0) return;
   if (SuffixRefused(T2.Text())) {
     forms::MsgBox(System(), SuffixMessage(), forms::kMbIconExclamation);
@@ -266,13 +302,15 @@ void Form1::QueryUnload(bool& cancel, int reason) {
 
 // An end that was refused here and forced all the same saves nothing the check refuses.
 void Form1::SessionEnd() {
+  if (outcome_) return;
   const bool failed = SettingsChanged != 0 && !SuffixRefused(T2.Text()) && !WriteSettingsFile(*this);
-  services_.Terminate(Number(failed ? ExitCode::Failed : ExitCode::Done));
+  EndShown(failed ? ExitCode::Failed : ExitCode::Done);
 }
 
+// The window unloads after this, which ends its event loop.
 void Form1::OnUnload() {
   const bool failed = SettingsChanged != 0 && !WriteSettingsFile(*this);
-  services_.Terminate(Number(failed ? ExitCode::Failed : ExitCode::Done));
+  outcome_ = failed ? ExitCode::Failed : ExitCode::Done;
 }
 
 }  // namespace morven

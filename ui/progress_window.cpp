@@ -33,7 +33,7 @@ forms::ControlArray<forms::Label> Form3Labels(forms::Form& form) {
 
 }  // namespace
 
-Form3::Form3(forms::WindowSystem& system, forms::Label& cancelRequest)
+Form3::Form3(forms::WindowSystem& system, bool& cancelRequest)
     : forms::Form(system, Form3Style()),
       Com1(*this, L"Com1", -1, forms::Bounds{2625, 780, 1095, 345}, L"ｷｬﾝｾﾙ"),
       L1(Form3Labels(*this)),
@@ -62,8 +62,8 @@ void Form3::QueryUnload(bool& cancel, int reason) {
 // it can be, and nothing after it is begun.
 void Form3::SessionEnd() { sessionEnding_ = true; }
 
-// The batch run reads the request between paths; a second press finds the caption empty already.
-void Form3::Com1_Click() { cancelRequest_.SetCaption(L""); }
+// The batch run reads the request between paths; a second press finds it set already.
+void Form3::Com1_Click() { cancelRequest_ = true; }
 
 void Form3::SetBarWidth(int pixels) { Sh2.SetWidthPixels(static_cast<float>(pixels)); }
 

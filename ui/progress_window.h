@@ -1,6 +1,7 @@
 // Form3, the progress window of a batch run: a two-line status text, a bar over a white track, the
 // product name as a logo and a Cancel button. The batch run loads it by setting the bar width, shows
-// it, updates it and unloads it; the window itself only places itself and passes a Cancel on.
+// it, updates it and unloads it; the window itself only places itself and sets the run's cancel
+// request.
 #pragma once
 
 #include <string>
@@ -12,9 +13,9 @@ namespace morven {
 
 class Form3 : public forms::Form, public core::ProgressOps {
  public:
-  // cancelRequest: the label whose caption carries the request to stop the batch (the settings
-  // window's L1(0)); Cancel empties it.
-  Form3(forms::WindowSystem& system, forms::Label& cancelRequest);
+  // cancelRequest: the run's request to stop before its next path, which Cancel sets; it must
+  // outlive the window.
+  Form3(forms::WindowSystem& system, bool& cancelRequest);
 
   // Front to back.
   forms::CommandButton Com1;
@@ -42,7 +43,7 @@ class Form3 : public forms::Form, public core::ProgressOps {
   void SessionEnd() override;
 
  private:
-  forms::Label& cancelRequest_;
+  bool& cancelRequest_;
   bool sessionEnding_ = false;
 };
 

@@ -51,6 +51,8 @@ Win32WindowSystem::~Win32WindowSystem() {
 }
 
 int Win32WindowSystem::MessageBox(const std::wstring& text, int style, const std::wstring& title) {
+  // The quit message would end the box's own loop at once, after it had flashed up.
+  if (quitting_) return IDCANCEL;
   HWND owner = UppermostForm();
   UINT flags = static_cast<UINT>(style);
   if (owner == nullptr && anchor_ != nullptr && IsWindowVisible(anchor_)) {
@@ -171,9 +173,11 @@ void Win32WindowSystem::EndSession(ModalSession& session) {
   session.disabled.clear();
 }
 
-void Win32WindowSystem::Run() {
-  MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) Dispatch(message);
+void Win32WindowSystem::Quit() {
+  quitting_ = true;
+  // Every loop that meets WM_QUIT posts it again and returns (RunModal, Yield, a message box's),
+  // so it reaches the outermost one.
+  PostQuitMessage(0);
 }
 
 void Win32WindowSystem::BringToFront() {

@@ -56,8 +56,8 @@ class Win32WindowSystem final : public forms::WindowSystem {
   forms::Size HeadlessOuterSize(const forms::FormStyle& style) override;
   // Disables the process's other visible windows and dispatches until the form is unloaded.
   void RunModal(forms::Form& form) override;
-  // Dispatches until WM_QUIT (the program normally ends the process before that).
-  void Run() override;
+  // PostQuitMessage; from here message boxes are not shown (they answer IDCANCEL at once).
+  void Quit() override;
   // The uppermost form window, or the box it shows, restored and made the foreground window
   // (which Windows allows when the start that asked for it let this process take the foreground).
   void BringToFront() override;
@@ -111,6 +111,7 @@ class Win32WindowSystem final : public forms::WindowSystem {
   };
   std::vector<LoadedIcon> icons_;
   HWND owner_ = nullptr;
+  bool quitting_ = false;
   HWND holding_ = nullptr;  // the window of the reason given to HoldSessionEnd
   HWND anchor_ = nullptr;          // shown by KeepInFront
   ULONGLONG keepInFrontUntil_ = 0;  // GetTickCount64 at which KeepInFront's watch ends

@@ -60,7 +60,7 @@ TEST_F(SessionEndTest, TheSettingsWindowChecksTheSuffixThenSavesAsTheSessionEnds
   Type(suffix, L"_v1");
   EXPECT_EQ(QueryEndSession(form).get(), TRUE);
   EXPECT_TRUE(child->Running()) << "it waits for the end itself";
-  // The process ends while it handles the message: no answer comes.
+  // The process ends as soon as it has handled the message (the answer may not come back).
   DWORD_PTR ignored = 0;
   SendMessageTimeoutW(form, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &ignored);
   EXPECT_EQ(child->WaitForExit(), 0u);

@@ -9,6 +9,10 @@ namespace morven::test {
 void ScriptedSystem::Answer(int answer) { answers_.push_back(answer); }
 
 int ScriptedSystem::MessageBox(const std::wstring& text, int style, const std::wstring& title) {
+  if (quits_ != 0) {
+    ADD_FAILURE() << "a message box after the quit (style " << style << "): " << testing::PrintToString(text);
+    return forms::kIdCancel;
+  }
   messages_.push_back({text, style, title});
   if (!answers_.empty()) {
     int answer = answers_.front();
@@ -61,7 +65,7 @@ void ScriptedSystem::RunModal(forms::Form& form) {
   } else {
     ADD_FAILURE() << "a form was shown modally with nothing scripted to close it";
   }
-  if (form.Loaded()) {
+  if (form.Loaded() && quits_ == 0) {
     if (whileModal) ADD_FAILURE() << "the modal script left the form loaded";
     form.Unload(forms::kCloseByProgram);
   }

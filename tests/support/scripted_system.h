@@ -44,8 +44,12 @@ class ScriptedSystem : public forms::WindowSystem {
   std::unique_ptr<forms::FormPeer> CreatePeer(forms::Form&) override { return nullptr; }
   // The frame a window of the style has at 96 dots per inch on Windows.
   forms::Size HeadlessOuterSize(const forms::FormStyle& style) override;
+  // Runs whileModal, which must unload the form or ask to quit.
   void RunModal(forms::Form& form) override;
-  void Run() override {}
+  // From here a message box fails the test: nothing more is shown.
+  void Quit() override { ++quits_; }
+  // How many times Quit was asked.
+  int Quits() const { return quits_; }
   void BringToFront() override { ++broughtToFront_; }
   int BroughtToFront() const { return broughtToFront_; }
   void HoldSessionEnd(const std::wstring& reason) override { holds_.push_back(reason); }
@@ -63,6 +67,7 @@ class ScriptedSystem : public forms::WindowSystem {
   int yields_ = 0;
   int beeps_ = 0;
   int broughtToFront_ = 0;
+  int quits_ = 0;
   std::vector<std::wstring> holds_;
   float screenWidth_ = 1024 * 15.0f, screenHeight_ = 768 * 15.0f;
 };

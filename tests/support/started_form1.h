@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "batch/program.h"
 #include "batch/startup.h"
 #include "settings/form1.h"
 #include "tests/support/memory_machine.h"
@@ -20,17 +21,6 @@ Form& MakeStartedForm(std::optional<Form>& form, std::optional<StartUp>& startUp
   form.emplace(system, machine, std::forward<Args>(args)...);
   startUp.emplace(*form, machine);
   return *form;
-}
-
-// Runs start-up; true when it returned (the settings window is to be shown), false when it ended
-// the process.
-inline bool StartUpReturns(Form1& form) {
-  try {
-    form.Touch();
-    return true;
-  } catch (const ProcessTerminated&) {
-    return false;
-  }
 }
 
 }  // namespace morven::test

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -83,12 +84,15 @@ struct Batch {
     system.answerer = test::YesToQuestions;
   }
 
-  // Drops the paths of commandLine and runs start-up, which must end the process.
+  // The exit code the batch ended with.
+  std::optional<ExitCode> code;
+
+  // Drops the paths of commandLine and runs start-up and the batch, which must end the process.
   void Drop(const std::wstring& commandLine, std::function<void(Form1&)> arrange = {}) {
     machine.SetCommandLine(commandLine);
     test::MakeStartedForm(form, startUp, system, machine, std::move(arrange));
-    EXPECT_THROW(form->Touch(), ProcessTerminated);
-    EXPECT_EQ(machine.TerminateCalls(), 1);
+    code = StartAndConvert(*form, *startUp);
+    EXPECT_TRUE(code) << "the settings window was to be shown";
   }
 
   // Runs action at every yield of the run.
@@ -124,13 +128,15 @@ TEST(StartUp, ChoosesTheRunFromTheInstanceAndTheDrop) {
     std::wstring commandLine;
     int limitAnswer;  // 0: no limit question expected
     int converted;    // F0.DXF upwards
+    bool window;      // the settings window shown (and closed with its close box)
+    std::uint32_t code;
   };
   const Case cases[] = {
-      {"another instance runs", true, L"C:\\DATA\\F0.DXF", 0, 0},
-      {"no paths", false, L"", 0, 0},
-      {"one path", false, L"C:\\DATA\\F0.DXF", 0, 1},
-      {"eleven paths declined", false, eleven, forms::kIdNo, 0},
-      {"eleven paths accepted", false, eleven, forms::kIdYes, 10},
+      {"another instance runs", true, L"C:\\DATA\\F0.DXF", 0, 0, false, 0},
+      {"no paths", false, L"", 0, 0, true, 0},
+      {"one path", false, L"C:\\DATA\\F0.DXF", 0, 1, false, 0},
+      {"eleven paths declined", false, eleven, forms::kIdNo, 0, false, 2},
+      {"eleven paths accepted", false, eleven, forms::kIdYes, 10, false, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -143,11 +149,18 @@ TEST(StartUp, ChoosesTheRunFromTheInstanceAndTheDrop) {
     if (c.otherInstance) machine.QueueDropAnswer(platform::DropAnswer::Taken);
     if (c.limitAnswer) system.Answer(c.limitAnswer);
     if (c.converted) system.Answer(forms::kIdOk);
+    int shown = 0;
+    system.whileModal = [&](forms::Form& form) {
+      ++shown;
+      form.UserClose();
+    };
     const std::vector<std::wstring> before = machine.List();
 
     EXPECT_THROW(RunProgram(machine, system), ProcessTerminated);
 
     EXPECT_EQ(machine.TerminateCalls(), 1);
+    EXPECT_EQ(machine.ExitCode(), c.code);
+    EXPECT_EQ(shown, c.window ? 1 : 0);
     std::size_t boxes = (c.limitAnswer ? 1 : 0) + (c.converted ? 1 : 0);
     ASSERT_EQ(system.Messages().size(), boxes);
     if (c.limitAnswer) {
@@ -225,8 +238,8 @@ TEST(BatchRun, RefusedPathIsLoggedAndShownAtOnceOnlyWhenAsked) {
   }
 }
 
-// The cancel request is the caption of Form1's L1(0); the progress window's Cancel, Enter and Esc
-// empty it. Each press is made at every yield while the status text begins with pressWhile.
+// The progress window's Cancel, Enter and Esc set the run's cancel request. Each press is made at
+// every yield while the status text begins with pressWhile.
 TEST(BatchRun, ReportComposedFromCountLogAndStop) {
   enum class Press { Click, Enter, Esc };
   struct Case {
@@ -522,6 +535,25 @@ TEST(BatchRun, ExplorerNotStartedWhenEveryOverwriteWasDeclined) {
   EXPECT_TRUE(b.machine.StartedPrograms().empty());
   EXPECT_TRUE(b.system.KeptInFront().empty());
   EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\A(修正).DXF"), "old");
+}
+
+// The run takes the settings as they were when it began: controls that change under it (nothing
+// in the program does that, the window being hidden) change nothing of the run.
+TEST(BatchRun, TheSettingsAreReadOnceAsTheRunBegins) {
+  Batch b;
+  b.machine.AddFile(L"C:\\DATA\\A.DXF", kModellerDxf);
+  b.machine.AddFile(L"C:\\DATA\\B.DXF", kModellerDxf);
+  b.machine.AddFolder(L"C:\\DATA\\SUB");
+  b.system.AtYield(1, [&] {
+    b.form->T2.SetText(L"_z");
+    b.form->Chk1[0].SetValue(0);
+    b.form->Chk1[3].SetValue(0);
+    b.form->Chk1[4].SetValue(1);
+  });
+  b.Drop(L"C:\\DATA\\A.DXF C:\\DATA\\SUB C:\\DATA\\B.DXF");
+  EXPECT_TRUE(b.machine.Exists(L"C:\\DATA\\A(修正).DXF"));
+  EXPECT_TRUE(b.machine.Exists(L"C:\\DATA\\B(修正).DXF"));
+  EXPECT_EQ(b.Shown(), std::vector<Box>{Report(L"3個のうち 2個のファイルを修正しました。\r\n\r\nｴﾗｰﾛｸﾞ :\r\n" + kFolderText)});
 }
 
 // Paths from two folders, as Explorer's search results drop them: each is read where it was dropped.

@@ -188,14 +188,17 @@ TEST(ExitCode, OfEveryOutcome) {
     Process p;
     c.arrange(p);
     p.machine.SetCommandLine(c.commandLine);
-    const bool returned = test::StartUpReturns(test::MakeStartedForm(p.form, p.startUp, p.system, p.machine));
-    EXPECT_EQ(returned, static_cast<bool>(c.inWindow)) << "the settings window shown";
-    if (returned && c.inWindow) {
-      p.form->Show();
-      EXPECT_THROW(c.inWindow(*p.form), ProcessTerminated);
-    }
-    EXPECT_EQ(p.machine.TerminateCalls(), 1);
-    EXPECT_EQ(p.machine.ExitCode(), c.code);
+    bool shown = false;
+    p.system.whileModal = [&](forms::Form& form) {
+      shown = true;
+      if (c.inWindow) c.inWindow(*p.form);
+      // The window's end stops its event loop, whether the window unloads or not.
+      EXPECT_TRUE(!form.Loaded() || p.system.Quits() == 1) << "the window's loop goes on";
+    };
+    test::MakeStartedForm(p.form, p.startUp, p.system, p.machine);
+    const ExitCode code = RunModes(*p.form, *p.startUp);
+    EXPECT_EQ(shown, static_cast<bool>(c.inWindow)) << "the settings window shown";
+    EXPECT_EQ(Number(code), c.code);
   }
 }
 

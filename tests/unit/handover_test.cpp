@@ -4,6 +4,7 @@
 // and a failure that no trap answers.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -58,11 +59,19 @@ struct Process {
       return test::YesToQuestions(m);
     };
   }
-  // Start-up with commandLine; true when it returned (the settings window is to be shown).
+  // The exit code the last start (and its batch) ended with.
+  std::optional<ExitCode> code;
+
+  // Start-up with commandLine and the batch it decided on; true when the settings window is to be
+  // shown, false when the process ends.
   bool Start(const std::wstring& commandLine) {
     machine.SetCommandLine(commandLine);
-    return test::StartUpReturns(test::MakeStartedForm(form, startUp, system, machine));
+    test::MakeStartedForm(form, startUp, system, machine);
+    code = StartAndConvert(*form, *startUp);
+    return !code;
   }
+  // The code the process ends with, as its number.
+  std::uint32_t Code() const { return code ? Number(*code) : 99; }
   // A later start hands paths over to this process.
   DropAnswer Receive(const std::vector<std::wstring>& paths) {
     EXPECT_TRUE(machine.Receiver()) << "no receiver set";
@@ -102,8 +111,7 @@ TEST(HandOver, ADropDuringTheRunJoinsItAndTheCounterGrows) {
   for (const std::wstring& out : {FOut(0), FOut(1), GOut(0), GOut(1), GOut(2)}) {
     EXPECT_TRUE(p.machine.Exists(out)) << testing::PrintToString(out);
   }
-  EXPECT_EQ(p.machine.TerminateCalls(), 1);
-  EXPECT_EQ(p.machine.ExitCode(), 0u);
+  EXPECT_EQ(p.Code(), 0u);
 }
 
 // The path index of the report counts the paths of every drop; the limit of ten is per drop.
@@ -145,7 +153,7 @@ TEST(HandOver, ADropAtTheReportIsTheNextRunOnceTheReportIsClosed) {
     EXPECT_EQ(p.Reports(), c.reports);
     EXPECT_TRUE(p.machine.Exists(GOut(3)));
     EXPECT_EQ(p.machine.Exists(FOut(1)), !c.cancelFirst);
-    EXPECT_EQ(p.machine.TerminateCalls(), 1);
+    EXPECT_EQ(p.Code(), c.cancelFirst ? 2u : 0u);
   }
 }
 
@@ -164,7 +172,7 @@ TEST(HandOver, ADropAtTheFatalErrorIsConvertedAfterIt) {
   EXPECT_EQ(p.Reports(), std::vector<std::wstring>{Report(1)});
   EXPECT_FALSE(p.machine.Exists(FOut(1)));
   EXPECT_TRUE(p.machine.Exists(GOut(0)));
-  EXPECT_EQ(p.machine.ExitCode(), 1u) << "the run that went well after it does not lower the code";
+  EXPECT_EQ(p.Code(), 1u) << "the run that went well after it does not lower the code";
 }
 
 TEST(HandOver, TheSettingsWindowRefusesDropsAndComesToTheFront) {
@@ -262,7 +270,6 @@ TEST(HandOver, ALaterStartHandsItsDropOverAndEnds) {
     EXPECT_EQ(shown, c.shown);
     EXPECT_EQ(p.Reports(), c.report.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.report});
     EXPECT_EQ(p.machine.Exists(FOut(0)), !c.report.empty());
-    EXPECT_EQ(p.machine.TerminateCalls(), 1);
   }
 }
 
@@ -329,8 +336,7 @@ TEST(SessionEnd, ARefusedEndDropsNothingUnlessTheSessionEndsAfterAll) {
     EXPECT_EQ(p.machine.StartedPrograms().size(), c.rest ? 1u : 0u) << "the folder opened";
     EXPECT_EQ(p.system.SessionEndHolds(), (std::vector<std::wstring>{kHoldReason, L""}));
     EXPECT_FALSE(p.machine.Exists(L"C:\\MORVEN\\morven.tmp"));
-    EXPECT_EQ(p.machine.TerminateCalls(), 1);
-    EXPECT_EQ(p.machine.ExitCode(), c.code);
+    EXPECT_EQ(p.Code(), c.code);
   }
 }
 
@@ -345,7 +351,7 @@ TEST(SessionEnd, DuringTheLastFileAllIsConvertedAndNothingShown) {
   EXPECT_FALSE(p.Start(F(0)));
   EXPECT_TRUE(p.machine.Exists(FOut(0)));
   EXPECT_TRUE(p.system.Messages().empty());
-  EXPECT_EQ(p.machine.ExitCode(), 0u);
+  EXPECT_EQ(p.Code(), 0u);
 }
 
 TEST(SessionEnd, EachRunHoldsTheEndWhileItConverts) {
@@ -382,7 +388,7 @@ TEST(SessionEnd, TheSettingsWindowChecksTheSuffixAndSavesWhenTheEndGoesAhead) {
     if (!c.suffix.empty()) p.form->T2.UserType(c.suffix);
     // With Cancel enabled, unlike the close box: the end is no Cancel.
     EXPECT_EQ(p.form->QuerySessionEnd(c.reason), c.allowed);
-    EXPECT_EQ(p.machine.TerminateCalls(), 0);
+    EXPECT_EQ(p.form->Outcome(), std::nullopt) << "asked, not ended";
     if (!c.allowed) {
       ASSERT_EQ(p.system.Messages().size(), 1u);
       EXPECT_EQ(p.system.Messages()[0].style, forms::kMbIconExclamation);
@@ -390,8 +396,12 @@ TEST(SessionEnd, TheSettingsWindowChecksTheSuffixAndSavesWhenTheEndGoesAhead) {
     } else {
       EXPECT_TRUE(p.system.Messages().empty());
     }
-    // Forced or not, the end comes.
-    EXPECT_THROW(p.form->SessionEnds(), ProcessTerminated);
+    // Forced or not, the end comes: the window's event loop is told to stop, the window left as
+    // it is.
+    p.form->SessionEnds();
+    EXPECT_EQ(p.form->Outcome(), ExitCode::Done);
+    EXPECT_EQ(p.system.Quits(), 1);
+    EXPECT_TRUE(p.form->Loaded());
     const std::string saved = p.machine.Contents(kIni);
     EXPECT_EQ(saved != before, c.saved) << saved;
     if (c.saved) {
@@ -415,8 +425,14 @@ TEST(EscapedFailure, ShowsAJapaneseMessageWithTheOperationAndPathAndEndsWithCode
   machine.AddFolder(L"C:\\OUT");
   machine.AddFile(kIni, Settings("1,0,0,1,0"));
   NoWindows system;
-  system.answerer = [](const ShownMessage&) { return forms::kIdOk; };
+  // A later start that hands its drop over during the message finds nobody to take it.
+  std::optional<bool> receiving;
+  system.answerer = [&](const ShownMessage&) {
+    receiving = static_cast<bool>(machine.Receiver());
+    return forms::kIdOk;
+  };
   EXPECT_THROW(RunProgram(machine, system), ProcessTerminated);
+  EXPECT_EQ(receiving, false);
   ASSERT_EQ(system.Messages().size(), 1u);
   EXPECT_EQ(system.Messages()[0].text,
             L"エラーが発生しました。MORVENを終了します。\r\n次の操作ができませんでした。\r\n\r\n・ウィンドウの作成\r\n・MORVEN_Form1");

@@ -11,14 +11,7 @@
 namespace morven {
 namespace {
 
-// Stands in for the settings window, whose label carries the cancel request.
-class Owner : public forms::Form {
- public:
-  explicit Owner(forms::WindowSystem& system) : forms::Form(system, forms::FormStyle{}) {}
-  forms::Label request{*this, L"L1", 0, forms::Bounds{}, L"出力ﾌｧｲﾙ名に追加する文字列 :"};
-};
-
-// Counts the caption changes that reach the owner's window.
+// Counts the caption changes that reach the progress window's window.
 class RecordingPeer : public forms::FormPeer {
  public:
   explicit RecordingPeer(int& textChanges) : textChanges_(textChanges) {}
@@ -62,8 +55,8 @@ TEST(ProgressWindow, FirstTouchCentresItAndRaisesIt200Twips) {
     SCOPED_TRACE(c.what);
     test::ScriptedSystem system;
     system.SetScreen(c.screenWidth, c.screenHeight);
-    Owner owner(system);
-    Form3 progress(system, owner.request);
+    bool cancelRequest = false;
+    Form3 progress(system, cancelRequest);
     ASSERT_EQ(progress.Width(), 3870);
     ASSERT_EQ(progress.Height(), 1245);
 
@@ -80,8 +73,8 @@ TEST(ProgressWindow, FirstTouchCentresItAndRaisesIt200Twips) {
 // The bar is in logical pixels: full at 240, exactly over the track.
 TEST(ProgressWindow, BarWidthInLogicalPixels) {
   test::ScriptedSystem system;
-  Owner owner(system);
-  Form3 progress(system, owner.request);
+  bool cancelRequest = false;
+  Form3 progress(system, cancelRequest);
   for (int pixels : {0, 45, 240}) {
     progress.SetBarWidth(pixels);
     EXPECT_EQ(progress.BarWidth(), static_cast<float>(pixels));
@@ -101,13 +94,14 @@ TEST(ProgressWindow, CancelEnterAndEscSetTheRequestOnce) {
   for (const auto& presses : cases) {
     SCOPED_TRACE(presses.size());
     RecordingSystem system;
-    Owner owner(system);
-    system.recorded = &owner;
-    owner.Show();  // shown, so that it has a window
-    Form3 progress(system, owner.request);
+    bool cancelRequest = false;
+    Form3 progress(system, cancelRequest);
+    system.recorded = &progress;
     progress.SetBarWidth(0);
     progress.Show();
     progress.SetStatus(L"ﾌｧｲﾙのﾁｪｯｸ中...\r\n[ 1/1 ]");
+    ASSERT_EQ(system.textChanges, 1);
+    ASSERT_FALSE(cancelRequest);
 
     for (Press press : presses) {
       switch (press) {
@@ -117,9 +111,9 @@ TEST(ProgressWindow, CancelEnterAndEscSetTheRequestOnce) {
       }
     }
 
-    EXPECT_EQ(owner.request.Caption(), L"");
+    EXPECT_TRUE(cancelRequest);
+    // Nothing else happens: the window stays up as it was, no text changes, and nothing is said.
     EXPECT_EQ(system.textChanges, 1);
-    // Nothing else happens: the window stays up as it was, and nothing is said.
     EXPECT_TRUE(progress.Visible());
     EXPECT_TRUE(progress.Com1.Enabled());
     EXPECT_EQ(progress.L1[0].Caption(), L"ﾌｧｲﾙのﾁｪｯｸ中...\r\n[ 1/1 ]");

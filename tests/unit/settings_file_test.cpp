@@ -22,7 +22,6 @@ namespace morven {
 namespace {
 
 using test::MemoryMachine;
-using test::ProcessTerminated;
 using test::ScriptedSystem;
 
 const std::wstring kIni = L"C:\\MORVEN\\MORVEN.INI";
@@ -543,9 +542,9 @@ TEST(Unload, WritesOnlyWhenSomethingChangedThenEndsTheProcess) {
     m.form.T2.SetText(L"_new");
     m.form.SettingsChanged = changed ? -1 : 0;
 
-    EXPECT_THROW(m.form.Unload(forms::kCloseByProgram), ProcessTerminated);
+    EXPECT_TRUE(m.form.Unload(forms::kCloseByProgram));
 
-    EXPECT_EQ(m.machine.TerminateCalls(), 1);
+    EXPECT_EQ(m.form.Outcome(), ExitCode::Done);
     EXPECT_EQ(m.machine.Contents(kIni), changed ? Record("1,1,0,1,0", "_new", "C:\\MORVEN") : old);
   }
 }
@@ -556,7 +555,8 @@ TEST(Unload, AFailedSaveStillEndsTheProcess) {
   m.form.Touch();
   m.form.SettingsChanged = -1;
   m.system.Answer(forms::kIdOk);
-  EXPECT_THROW(m.form.Unload(forms::kCloseByProgram), ProcessTerminated);
+  EXPECT_TRUE(m.form.Unload(forms::kCloseByProgram));
+  EXPECT_EQ(m.form.Outcome(), ExitCode::Failed);
   EXPECT_EQ(m.system.Messages().size(), 1u);
   EXPECT_EQ(m.machine.Contents(kIni), "kept");
 }

@@ -20,7 +20,6 @@ namespace morven {
 namespace {
 
 using test::MemoryMachine;
-using test::ProcessTerminated;
 using test::ScriptedSystem;
 
 const std::wstring kSuffixMessage =
@@ -86,16 +85,23 @@ struct Window {
     system.changes.clear();
   }
 
-  // The close request's outcome.
-  enum class End { Terminated, Unloaded, KeptOpen };
+  // The close request's outcome. EndedAtOnce: the window ended the process's work without an
+  // unload, nothing checked or saved; its event loop is told to stop.
+  enum class End { EndedAtOnce, Unloaded, KeptOpen };
+  End Outcome() const {
+    if (form->Outcome()) {
+      EXPECT_EQ(form->Outcome(), ExitCode::Done);
+      EXPECT_EQ(system.Quits(), 1);
+      return End::EndedAtOnce;
+    }
+    EXPECT_EQ(system.Quits(), 0);
+    return form->unloaded ? End::Unloaded : End::KeptOpen;
+  }
   // The close box is the user's close request; any other reason comes as the program's unload.
   End Close(int reason) {
-    try {
-      const bool unloaded = reason == forms::kCloseByUser ? form->UserClose() : form->Unload(reason);
-      return unloaded ? End::Unloaded : End::KeptOpen;
-    } catch (const ProcessTerminated&) {
-      return End::Terminated;
-    }
+    const bool unloaded = reason == forms::kCloseByUser ? form->UserClose() : form->Unload(reason);
+    EXPECT_EQ(unloaded, form->unloaded);
+    return Outcome();
   }
 
   std::vector<std::wstring> MessageTexts() const {
@@ -117,8 +123,8 @@ TEST(SettingsWindowClose, EveryReasonCancelStateAndChangeFlag) {
   };
   const Case cases[] = {
       // The close box is Cancel while Cancel is enabled: nothing checked, nothing saved.
-      {forms::kCloseByUser, true, 0, End::Terminated, End::Terminated},
-      {forms::kCloseByUser, true, -1, End::Terminated, End::Terminated},
+      {forms::kCloseByUser, true, 0, End::EndedAtOnce, End::EndedAtOnce},
+      {forms::kCloseByUser, true, -1, End::EndedAtOnce, End::EndedAtOnce},
       // And OK while it is disabled.
       {forms::kCloseByUser, false, 0, End::Unloaded, End::Unloaded},
       {forms::kCloseByUser, false, -1, End::KeptOpen, End::Unloaded},
@@ -144,8 +150,8 @@ TEST(SettingsWindowClose, EveryReasonCancelStateAndChangeFlag) {
       const End expected = bad ? c.withBadSuffix : c.withGoodSuffix;
       EXPECT_EQ(w.Close(c.reason), expected);
 
-      EXPECT_EQ(w.machine.TerminateCalls(), expected == End::Terminated ? 1 : 0);
       EXPECT_EQ(w.form->unloaded, expected == End::Unloaded);
+      EXPECT_EQ(w.form->Loaded(), expected != End::Unloaded);
       if (expected == End::KeptOpen) {
         ASSERT_EQ(w.system.Messages().size(), 1u);
         EXPECT_EQ(w.system.Messages()[0].text, kSuffixMessage);
@@ -173,26 +179,53 @@ TEST(SettingsWindowClose, ButtonsEnterAndEsc) {
   const Case cases[] = {
       {"OK", true, [](Form1& f) { f.Com1[0].Press(); }, End::Unloaded},
       {"Enter", true, [](Form1& f) { f.PressDefault(); }, End::Unloaded},
-      {"Cancel, even with a changed, refused suffix", true, [](Form1& f) { f.Com1[1].Press(); }, End::Terminated},
-      {"Esc", true, [](Form1& f) { f.PressCancel(); }, End::Terminated},
+      {"Cancel, even with a changed, refused suffix", true, [](Form1& f) { f.Com1[1].Press(); }, End::EndedAtOnce},
+      {"Esc", true, [](Form1& f) { f.PressCancel(); }, End::EndedAtOnce},
       {"Esc while Cancel is disabled", false, [](Form1& f) { f.PressCancel(); }, End::KeptOpen},
       {"About and Manual close nothing", true, [](Form1& f) { f.Com1[2].Press(); f.Com1[3].Press(); }, End::KeptOpen},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Window w;
-    w.form->T2.SetText(c.end == End::Terminated || c.end == End::KeptOpen ? L"a:b" : L"ab");
+    w.form->T2.SetText(c.end == End::EndedAtOnce || c.end == End::KeptOpen ? L"a:b" : L"ab");
     w.form->Com1[1].SetEnabled(c.cancelEnabled);
-    End end = End::KeptOpen;
-    try {
-      c.act(*w.form);
-      if (w.form->unloaded) end = End::Unloaded;
-    } catch (const ProcessTerminated&) {
-      end = End::Terminated;
-    }
+    c.act(*w.form);
+    const End end = w.Outcome();
     EXPECT_EQ(end, c.end);
     EXPECT_TRUE(w.system.Messages().empty());  // the refused suffix is never checked here
     EXPECT_EQ(w.form->Loaded(), end != End::Unloaded);
+  }
+}
+
+// Ended at once (Cancel, or the close box as Cancel), the window takes nothing more in the moment
+// the process has left: no later press, close or end of the session checks, saves or shows
+// anything, and a session's end need not wait for it.
+TEST(SettingsWindowClose, EndedAtOnceItSavesAndShowsNothingMore) {
+  for (bool closeBox : {false, true}) {
+    SCOPED_TRACE(closeBox ? "the close box" : "Cancel");
+    MemoryMachine machine;
+    test::ScriptedSystem system;
+    Form1 form(system, machine);
+    form.Show();
+    form.T2.UserType(L"a.b");
+    if (closeBox) {
+      EXPECT_FALSE(form.UserClose());
+    } else {
+      form.Com1[1].Press();
+    }
+    ASSERT_EQ(form.Outcome(), ExitCode::Done);
+
+    form.T2.UserType(L"_y");
+    form.Com1[0].Press();
+    EXPECT_FALSE(form.UserClose());
+    EXPECT_TRUE(form.QuerySessionEnd(forms::kCloseBySessionEnd));
+    form.SessionEnds();
+
+    EXPECT_TRUE(form.Loaded());
+    EXPECT_EQ(form.Outcome(), ExitCode::Done);
+    EXPECT_EQ(system.Quits(), 1);
+    EXPECT_TRUE(system.Messages().empty());
+    EXPECT_FALSE(machine.Exists(L"C:\\MORVEN\\MORVEN.INI"));
   }
 }
 

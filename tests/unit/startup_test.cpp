@@ -55,9 +55,15 @@ struct Process {
     machine.AddFolder(L"D:\\OUT");
     for (int i = 0; i < 11; ++i) machine.AddFile(L"C:\\DATA\\F" + std::to_wstring(i) + L".DXF", kModellerDxf);
   }
-  // Start-up; true when it returned, false when it ended the process.
+  // The exit code the last start (and its batch) ended with.
+  std::optional<ExitCode> code;
+
+  // Start-up and the batch it decided on; true when the settings window is to be shown, false when
+  // the process ends.
   bool Start() {
-    return test::StartUpReturns(test::MakeStartedForm(form, startUp, system, machine));
+    test::MakeStartedForm(form, startUp, system, machine);
+    code = StartAndConvert(*form, *startUp);
+    return !code;
   }
   int Outputs() const {
     int count = 0;
@@ -121,7 +127,7 @@ TEST(StartUp, StateAtTheEndForEveryPath) {
         EXPECT_EQ(r.system.Messages()[i].text, c.shown[i].second);
       }
     }
-    EXPECT_EQ(r.machine.TerminateCalls(), c.returned ? 0 : 1);
+    EXPECT_EQ(r.form->Outcome(), std::nullopt) << "the window has not ended";
     // Only the settings window needs the drive list in step with the folder: a run that does not
     // show it never reaches a drive's volume.
     if (!c.returned) {
@@ -195,7 +201,8 @@ TEST(StartUp, HostileSettingsFileIsABrokenOne) {
     EXPECT_EQ(r.form->Dir1.Path(), c.folder);
     EXPECT_EQ(r.form->Chk1[1].Value(), 1) << "the options before the bad value are applied";
 
-    EXPECT_THROW(r.form->Com1_Click(0), ProcessTerminated);
+    r.form->Com1_Click(0);
+    ASSERT_EQ(r.form->Outcome(), ExitCode::Done);
     r.machine.SetCommandLine(L"");
     ASSERT_TRUE(r.Start());
     EXPECT_EQ(r.system.Messages().size(), 1u) << "the saved file is taken without a message";
@@ -279,9 +286,10 @@ TEST(StartUp, TheWindowsOkSavesOnlyWhatStartUpLeftMarkedChanged) {
     EXPECT_TRUE(r.form->Visible());
     c.user(*r.form);
 
-    EXPECT_THROW(r.form->Com1[0].Press(), ProcessTerminated);
+    r.form->Com1[0].Press();
 
-    EXPECT_EQ(r.machine.TerminateCalls(), 1);
+    EXPECT_FALSE(r.form->Loaded());
+    EXPECT_EQ(r.form->Outcome(), ExitCode::Done);
     EXPECT_EQ(r.machine.Contents(kIni), c.saved);
   }
 }
@@ -301,7 +309,8 @@ TEST(StartUp, ASavedSettingSteersTheNextBatch) {
     form.Dir1.SetPath(L"C:\\OUT");
     form.T2.SetText(L"-2");
     form.Chk1[3].SetValue(0);
-    EXPECT_THROW(form.Com1[0].Press(), ProcessTerminated);
+    form.Com1[0].Press();
+    ASSERT_EQ(form.Outcome(), ExitCode::Done);
   }
   machine.SetCommandLine(L"C:\\DATA\\A.DXF");
   ScriptedSystem system;
