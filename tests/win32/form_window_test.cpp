@@ -92,7 +92,7 @@ class TestForm : public forms::Form {
 
   // Null once the form is unloaded: a test that finds no window fails instead of crashing.
   FormWindow* Window() { return static_cast<FormWindow*>(Peer()); }
-  HWND Hwnd() { return Window() != nullptr ? Window()->Handle() : nullptr; }
+  HWND Hwnd() { return Window() != nullptr ? Window()->Root() : nullptr; }
   HWND Of(const forms::Control& control) { return Window() != nullptr ? Window()->ControlHandle(control) : nullptr; }
   UINT Dpi() { return Window() != nullptr ? Window()->Dpi() : USER_DEFAULT_SCREEN_DPI; }
 
