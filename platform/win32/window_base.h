@@ -30,6 +30,9 @@ inline void RethrowPending() {
 // itself as the creation parameter (CreateWindowExW's last argument).
 template <class Derived>
 class WindowBase {
+ public:
+  HWND Handle() const { return hwnd_; }
+
  protected:
   WindowBase() = default;
   ~WindowBase() = default;

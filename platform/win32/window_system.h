@@ -98,7 +98,9 @@ class Win32WindowSystem final : public forms::WindowSystem {
   // The active visible form window, else the most recently created visible one, else nullptr.
   HWND UppermostForm() const;
   static void EndSession(ModalSession& session);
-  static void CALLBACK WatchForeground(HWND anchor, UINT message, UINT_PTR timer, DWORD time);
+  // KeepInFront's watch, every kWatchMs until it ends.
+  void WatchForeground();
+  class Anchor;
 
   HINSTANCE instance_;
   int iconId_;
@@ -112,7 +114,7 @@ class Win32WindowSystem final : public forms::WindowSystem {
   std::vector<LoadedIcon> icons_;
   HWND owner_ = nullptr;
   HWND holding_ = nullptr;  // the window of the reason given to HoldSessionEnd
-  HWND anchor_ = nullptr;          // shown by KeepInFront
+  std::unique_ptr<Anchor> anchor_;  // shown by KeepInFront, made at its first call
   ULONGLONG keepInFrontUntil_ = 0;  // GetTickCount64 at which KeepInFront's watch ends
   std::vector<TopWindow*> forms_;        // in the order they were created
   std::vector<ModalSession*> sessions_;  // innermost last
