@@ -224,7 +224,7 @@ void FormWindow::PaintUnder(HDC dc, HWND child) {
 
 LRESULT FormWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    // The model calls of these four may unload the form, destroying this object: nothing after them.
+    // The handlers these four run may unload the form, destroying this object: nothing after them.
     case WM_COMMAND:
       OnCommand(LOWORD(wParam), HIWORD(wParam));
       return 0;

@@ -18,8 +18,6 @@ namespace morven::core {
 namespace {
 
 using namespace std::string_literals;
-using test::FileSink;
-using test::FileSource;
 
 // Hands out text in pieces of at most chunk bytes; throws failAfter's failure once that many bytes
 // were read.
