@@ -1,7 +1,7 @@
 // The forms toolkit on Win32: message boxes, the message pump, the screen, and one top-level
-// window per loaded form (a FormWindow, form_window.h; here they are TopWindows). The process is
-// per-monitor DPI aware (its manifest says so): the screen is measured in physical pixels and
-// converted to twips at the primary monitor's DPI.
+// window per form that was shown and is still loaded (a FormWindow, form_window.h; here they are
+// TopWindows). The process is per-monitor DPI aware (its manifest says so): the screen is
+// measured in physical pixels and converted to twips at the primary monitor's DPI.
 #pragma once
 
 #include <memory>
