@@ -36,8 +36,7 @@ class Failure : public std::runtime_error {
   std::uint32_t Number() const { return number_; }
   const std::wstring& Operation() const { return operation_; }
   const std::wstring& Path() const { return path_; }
-  // "error N: operation: path": for test output, and the last word of a failure that no trap
-  // of the program answers.
+  // "error N: operation: path": what the realfiles check and the benchmarks print of a failure.
   std::wstring Describe() const {
     std::wstring text = L"error " + std::to_wstring(number_) + L": " + operation_;
     if (!path_.empty()) text += L": " + path_;

@@ -264,12 +264,6 @@ ItemReader::ItemReader(std::unique_ptr<ByteSource> source, std::size_t block)
   state_->source = std::move(source);
 }
 
-ItemReader ItemReader::Open(SourceFiles& files, const std::wstring& path) {
-  ItemReader reader(files.OpenRead(path));
-  reader.state_->path = path;
-  return reader;
-}
-
 namespace {
 
 class BorrowedSource final : public ByteSource {

@@ -38,9 +38,6 @@ class ItemReader {
  public:
   // Reads through source in blocks of block bytes; never holds the whole file.
   explicit ItemReader(std::unique_ptr<ByteSource> source, std::size_t block = kItemBlock);
-  // Opens path through files; throws Failure as SourceFiles::OpenRead does. Failures of the
-  // reader name path.
-  static ItemReader Open(SourceFiles& files, const std::wstring& path);
   // Reads source from where it stands; the source stays the caller's and must outlive the
   // reader. Failures of the reader name path.
   static ItemReader Borrowing(ByteSource& source, const std::wstring& path);

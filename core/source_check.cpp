@@ -4,7 +4,6 @@
 #include <memory>
 #include <string_view>
 
-#include "core/failure.h"
 #include "core/item_file.h"
 #include "core/paths.h"
 

@@ -3,7 +3,6 @@
 // without that group.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>

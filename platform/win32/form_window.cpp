@@ -176,7 +176,7 @@ ControlPeer* FormWindow::PeerOf(HWND hwnd) const {
   return nullptr;
 }
 
-LRESULT FormWindow::OnCommand(int id, int code) {
+void FormWindow::OnCommand(int id, int code) {
   // From IsDialogMessage: Enter and Esc. Enter on a focused push button comes with its own id.
   if (id == IDOK) {
     form_.PressDefault();
@@ -185,7 +185,6 @@ LRESULT FormWindow::OnCommand(int id, int code) {
   } else if (ControlPeer* peer = PeerOfId(static_cast<UINT>(id))) {
     peer->Notify(code);
   }
-  return 0;
 }
 
 // ---- painting ----
@@ -225,104 +224,136 @@ void FormWindow::PaintUnder(HDC dc, HWND child) {
 
 LRESULT FormWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    // The handlers these four run may unload the form, destroying this object: nothing after them.
     case WM_COMMAND:
-      // The handler may unload the form, destroying this object: return at once.
-      return OnCommand(LOWORD(wParam), HIWORD(wParam));
+      OnCommand(LOWORD(wParam), HIWORD(wParam));
+      return 0;
     case WM_CLOSE:
-      // The close box, the window menu, Alt+F4.
-      form_.UserClose();
+      OnClose();
       return 0;
     case WM_QUERYENDSESSION:
-      // A logoff or shutdown; ENDSESSION_CLOSEAPP: an installer's restart manager closes us.
-      return form_.QuerySessionEnd((lParam & ENDSESSION_CLOSEAPP) != 0 ? forms::kCloseByAnotherProgram
-                                                                       : forms::kCloseBySessionEnd)
-                 ? TRUE
-                 : FALSE;
+      return MaySessionEnd(lParam) ? TRUE : FALSE;
     case WM_ENDSESSION:
-      // Ends the process when the form saves; otherwise the system ends it after this returns.
-      if (wParam != FALSE) form_.SessionEnds();
+      if (wParam != FALSE) OnSessionEnds();
       return 0;
     case WM_ERASEBKGND:
-      return 1;  // WM_PAINT paints everything
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      HDC dc = BeginPaint(hwnd_, &paint);
-      RECT area = paint.rcPaint;
-      int width = area.right - area.left, height = area.bottom - area.top;
-      if (width > 0 && height > 0) {
-        // Through a bitmap, so that the growing bar does not flicker.
-        MemoryDc memory(dc);
-        GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(dc, width, height));
-        if (memory.Get() != nullptr && bitmap) {
-          Selection selected(memory.Get(), bitmap.Get());
-          SetViewportOrgEx(memory.Get(), -area.left, -area.top, nullptr);
-          PaintContent(memory.Get(), area);
-          SetViewportOrgEx(memory.Get(), 0, 0, nullptr);
-          BitBlt(dc, area.left, area.top, width, height, memory.Get(), 0, 0, SRCCOPY);
-        } else {
-          PaintContent(dc, area);
-        }
-      }
-      EndPaint(hwnd_, &paint);
+      return 1;  // OnPaint paints everything
+    case WM_PAINT:
+      OnPaint();
       return 0;
-    }
-    case WM_PRINTCLIENT: {
-      // Themed controls ask for the form's background this way.
-      RECT client{};
-      GetClientRect(hwnd_, &client);
-      PaintContent(reinterpret_cast<HDC>(wParam), client);
+    case WM_PRINTCLIENT:
+      OnPrintClient(reinterpret_cast<HDC>(wParam));
       return 0;
-    }
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
-      if (ControlPeer* peer = PeerOf(reinterpret_cast<HWND>(lParam))) {
-        if (HBRUSH brush = peer->Colour(reinterpret_cast<HDC>(wParam))) return reinterpret_cast<LRESULT>(brush);
+      if (HBRUSH brush = ControlBrush(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam))) {
+        return reinterpret_cast<LRESULT>(brush);
       }
       break;
-    case WM_MEASUREITEM: {
-      auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-      if (ControlPeer* peer = PeerOfId(measure->CtlID)) peer->MeasureItem(*measure);
+    case WM_MEASUREITEM:
+      OnMeasureItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
       return TRUE;
-    }
-    case WM_DRAWITEM: {
-      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-      if (ControlPeer* peer = PeerOfId(item->CtlID)) peer->DrawItem(*item);
+    case WM_DRAWITEM:
+      OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
-    }
     case WM_SETCURSOR:
-      if (LOWORD(lParam) == HTCLIENT) {
-        if (ControlPeer* peer = PeerOf(reinterpret_cast<HWND>(wParam)); peer != nullptr && peer->SetPointer()) return TRUE;
-      }
+      if (LOWORD(lParam) == HTCLIENT && SetControlPointer(reinterpret_cast<HWND>(wParam))) return TRUE;
       break;
-    case WM_DPICHANGED: {
-      dpi_ = HIWORD(wParam);
-      Layout();
-      const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-      SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    case WM_DPICHANGED:
+      OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
       return 0;
-    }
     case WM_SETTINGCHANGE:
-      if (wParam == SPI_SETNONCLIENTMETRICS) Layout();  // the message font changed
+      OnSettingChange(wParam);
       break;
     case WM_ACTIVATE:
-      if (LOWORD(wParam) == WA_INACTIVE) {
-        HWND focus = GetFocus();
-        if (focus != nullptr && IsChild(hwnd_, focus)) focus_ = focus;
-      } else if (HIWORD(wParam) == 0) {
-        // Back to the control that had the focus: no dialog manager keeps it for this window.
-        if (focus_ == nullptr || !IsWindow(focus_) || !IsWindowEnabled(focus_)) {
-          focus_ = GetNextDlgTabItem(hwnd_, nullptr, FALSE);
-        }
-        if (focus_ != nullptr) SetFocus(focus_);
-        return 0;
-      }
+      if (OnActivate(LOWORD(wParam), HIWORD(wParam) != 0)) return 0;
       break;
     default:
       break;
   }
   return DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+void FormWindow::OnClose() { form_.UserClose(); }
+
+bool FormWindow::MaySessionEnd(LPARAM reason) {
+  return form_.QuerySessionEnd((reason & ENDSESSION_CLOSEAPP) != 0 ? forms::kCloseByAnotherProgram
+                                                                  : forms::kCloseBySessionEnd);
+}
+
+void FormWindow::OnSessionEnds() { form_.SessionEnds(); }
+
+void FormWindow::OnPaint() {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(hwnd_, &paint);
+  const RECT area = paint.rcPaint;
+  if (area.right > area.left && area.bottom > area.top) PaintBuffered(dc, area);
+  EndPaint(hwnd_, &paint);
+}
+
+void FormWindow::PaintBuffered(HDC dc, const RECT& area) {
+  const int width = area.right - area.left, height = area.bottom - area.top;
+  MemoryDc memory(dc);
+  GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(dc, width, height));
+  if (memory.Get() == nullptr || !bitmap) {
+    PaintContent(dc, area);
+    return;
+  }
+  Selection selected(memory.Get(), bitmap.Get());
+  // The bitmap holds area alone: its top-left is area's.
+  SetViewportOrgEx(memory.Get(), -area.left, -area.top, nullptr);
+  PaintContent(memory.Get(), area);
+  SetViewportOrgEx(memory.Get(), 0, 0, nullptr);
+  BitBlt(dc, area.left, area.top, width, height, memory.Get(), 0, 0, SRCCOPY);
+}
+
+void FormWindow::OnPrintClient(HDC dc) {
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  PaintContent(dc, client);
+}
+
+HBRUSH FormWindow::ControlBrush(HWND control, HDC dc) {
+  ControlPeer* peer = PeerOf(control);
+  return peer != nullptr ? peer->Colour(dc) : nullptr;
+}
+
+void FormWindow::OnMeasureItem(MEASUREITEMSTRUCT& measure) {
+  if (ControlPeer* peer = PeerOfId(measure.CtlID)) peer->MeasureItem(measure);
+}
+
+void FormWindow::OnDrawItem(const DRAWITEMSTRUCT& item) {
+  if (ControlPeer* peer = PeerOfId(item.CtlID)) peer->DrawItem(item);
+}
+
+bool FormWindow::SetControlPointer(HWND over) {
+  ControlPeer* peer = PeerOf(over);
+  return peer != nullptr && peer->SetPointer();
+}
+
+void FormWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
+  dpi_ = dpi;
+  Layout();
+  SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void FormWindow::OnSettingChange(WPARAM what) {
+  if (what == SPI_SETNONCLIENTMETRICS) Layout();
+}
+
+bool FormWindow::OnActivate(UINT state, bool minimized) {
+  if (state == WA_INACTIVE) {
+    HWND focus = GetFocus();
+    if (focus != nullptr && IsChild(hwnd_, focus)) focus_ = focus;
+    return false;
+  }
+  if (minimized) return false;
+  if (focus_ == nullptr || !IsWindow(focus_) || !IsWindowEnabled(focus_)) {
+    focus_ = GetNextDlgTabItem(hwnd_, nullptr, FALSE);
+  }
+  if (focus_ != nullptr) SetFocus(focus_);
+  return true;
 }
 
 }  // namespace morven::win32

@@ -61,8 +61,36 @@ class FormWindow final : public forms::FormPeer,
   SIZE OuterPixels() const;
   ControlPeer* PeerOf(HWND hwnd) const;
   ControlPeer* PeerOfId(UINT id) const;
-  LRESULT OnCommand(int id, int code);
   void PaintContent(HDC dc, const RECT& area);
+
+  // ---- the steps of HandleMessage ----
+  // A control's notification, or Enter and Esc from IsDialogMessage.
+  void OnCommand(int id, int code);
+  // The close box, the window menu, Alt+F4.
+  void OnClose();
+  // A logoff or shutdown, or (ENDSESSION_CLOSEAPP in reason) an installer's restart manager
+  // closing the program: whether the form lets it happen.
+  bool MaySessionEnd(LPARAM reason);
+  // The session ends after all: the form may end the process; else the system ends it after this.
+  void OnSessionEnds();
+  void OnPaint();
+  // Paints area through a bitmap, so that the growing bar does not flicker.
+  void PaintBuffered(HDC dc, const RECT& area);
+  // Themed controls ask for the form's background this way.
+  void OnPrintClient(HDC dc);
+  // WM_CTLCOLOR*: the brush of control's peer; nullptr leaves the colours to the system.
+  HBRUSH ControlBrush(HWND control, HDC dc);
+  void OnMeasureItem(MEASUREITEMSTRUCT& measure);
+  void OnDrawItem(const DRAWITEMSTRUCT& item);
+  // Whether the peer of the control under the pointer set the pointer.
+  bool SetControlPointer(HWND over);
+  // Moved to a monitor of another DPI, or its scaling changed: laid out anew where the system says.
+  void OnDpiChanged(UINT dpi, const RECT& suggested);
+  // A change of the message font lays the window out anew.
+  void OnSettingChange(WPARAM what);
+  // Keeps the focused control on deactivation and gives it the focus back on activation: no
+  // dialog manager does it for this window. Whether the activation was handled here.
+  bool OnActivate(UINT state, bool minimized);
 
   // ---- ControlHost ----
   HWND HostWindow() const override { return hwnd_; }

@@ -27,8 +27,23 @@ constexpr LRESULT kAnswerSettingsOpen = 2;
 constexpr LRESULT kAnswerRefused = 3;
 constexpr DWORD kRetryMs = 50;
 
+struct Claim;
+
+// The message-only window through which a claim receives drops (WM_COPYDATA). Like its claim, it
+// lasts as long as the process.
+class InstanceWindow final : public WindowBase<InstanceWindow> {
+ public:
+  explicit InstanceWindow(Claim& claim) : claim_(claim) {}
+  // Without a window the process still runs; only a later start can't hand it a drop.
+  void Create(const std::wstring& name);
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+ private:
+  Claim& claim_;
+};
+
 struct Claim {
-  HWND window = nullptr;
+  InstanceWindow window{*this};
   HANDLE mutex = nullptr;  // never closed: the name stays claimed until the process ends
   bool held = false;
   platform::Instance::DropReceiver receiver;
@@ -69,28 +84,17 @@ std::wstring FullPath(const std::wstring& path) {
   return full;
 }
 
-LRESULT CALLBACK InstanceProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_COPYDATA) {
-    auto* claim = reinterpret_cast<Claim*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (claim == nullptr) return 0;
-    try {
-      return Answer(*claim, *reinterpret_cast<const COPYDATASTRUCT*>(lParam));
-    } catch (...) {
-      // Not through the system's frames: the pump rethrows it. The sender tries again.
-      if (!PendingException()) PendingException() = std::current_exception();
-      return 0;
-    }
-  }
-  return DefWindowProcW(hwnd, message, wParam, lParam);
+void InstanceWindow::Create(const std::wstring& name) {
+  if (hwnd_ != nullptr) return;
+  HINSTANCE module = GetModuleHandleW(nullptr);
+  RegisterPlainClass(module, kInstanceClass, &InstanceWindow::Procedure);
+  CreateWindowExW(0, kInstanceClass, name.c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, this);
 }
 
-// Without a window the process still runs; only a later start can't hand it a drop.
-void MakeWindow(Claim& claim, const std::wstring& name) {
-  if (claim.window != nullptr) return;
-  HINSTANCE module = GetModuleHandleW(nullptr);
-  RegisterPlainClass(module, kInstanceClass, InstanceProcedure);
-  claim.window = CreateWindowExW(0, kInstanceClass, name.c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
-  if (claim.window != nullptr) SetWindowLongPtrW(claim.window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&claim));
+LRESULT InstanceWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  // A failure goes to the pump, not through the system's frames; the sender tries again.
+  if (message == WM_COPYDATA) return Answer(claim_, *reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+  return DefWindowProcW(hwnd_, message, wParam, lParam);
 }
 
 // Whether some process still holds the name.
@@ -108,13 +112,13 @@ bool Held(const std::wstring& name) {
 void Win32Services::ReceiveDrops(DropReceiver receiver) {
   Claim& claim = Claims()[instanceName_];
   claim.receiver = std::move(receiver);
-  MakeWindow(claim, instanceName_);
+  claim.window.Create(instanceName_);
 }
 
 bool Win32Services::OtherInstanceRunning() {
   Claim& claim = Claims()[instanceName_];
   if (claim.held) return false;
-  MakeWindow(claim, instanceName_);
+  claim.window.Create(instanceName_);
   HANDLE mutex = CreateMutexW(nullptr, FALSE, instanceName_.c_str());
   const DWORD error = GetLastError();
   if (mutex != nullptr && error != ERROR_ALREADY_EXISTS) {

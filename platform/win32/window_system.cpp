@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/win32/window_base.h"
 
@@ -39,12 +40,38 @@ BOOL CALLBACK CollectEnabledWindow(HWND hwnd, LPARAM param) {
 
 }  // namespace
 
+// The window that KeepInFront shows: no size, no taskbar button, not in Alt+Tab, nothing the user
+// sees, but a window that can be in front. At the screen's centre, where the boxes it owns come
+// up. Its timer runs the watch.
+class Win32WindowSystem::Anchor final : public WindowBase<Anchor> {
+ public:
+  explicit Anchor(Win32WindowSystem& system) : system_(system) {
+    RegisterPlainClass(system.instance_, kAnchorClass, &Anchor::Procedure);
+    CreateWindowExW(WS_EX_TOOLWINDOW, kAnchorClass, L"MORVEN", WS_POPUP, GetSystemMetrics(SM_CXSCREEN) / 2,
+                    GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr, system.instance_, this);
+  }
+  ~Anchor() {
+    if (hwnd_ != nullptr) DestroyWindow(hwnd_);
+  }
+
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TIMER && wParam == kWatchTimer) {
+      system_.WatchForeground();
+      return 0;
+    }
+    return DefWindowProcW(hwnd_, message, wParam, lParam);
+  }
+
+ private:
+  Win32WindowSystem& system_;
+};
+
 Win32WindowSystem::Win32WindowSystem(HINSTANCE instance, int iconId, int handCursorId)
     : instance_(instance), iconId_(iconId), handCursorId_(handCursorId) {}
 
 Win32WindowSystem::~Win32WindowSystem() {
   if (owner_ != nullptr) DestroyWindow(owner_);
-  if (anchor_ != nullptr) DestroyWindow(anchor_);
+  anchor_.reset();
   for (const auto& loaded : icons_) {
     if (loaded.owned) DestroyIcon(loaded.icon);
   }
@@ -55,8 +82,8 @@ int Win32WindowSystem::MessageBox(const std::wstring& text, int style, const std
   if (quitting_) return IDCANCEL;
   HWND owner = UppermostForm();
   UINT flags = static_cast<UINT>(style);
-  if (owner == nullptr && anchor_ != nullptr && IsWindowVisible(anchor_)) {
-    owner = anchor_;
+  if (owner == nullptr && anchor_ != nullptr && IsWindowVisible(anchor_->Handle())) {
+    owner = anchor_->Handle();
     flags |= MB_SETFOREGROUND;
   }
   int answer = MessageBoxW(owner, text.c_str(), title.c_str(), flags);
@@ -200,30 +227,27 @@ void Win32WindowSystem::KeepInFront() {
   const HWND front = GetForegroundWindow();
   if (front != nullptr && !OfThisProcess(front)) return;
   if (anchor_ == nullptr) {
-    RegisterPlainClass(instance_, kAnchorClass, DefWindowProcW);
-    // No size, no taskbar button, not in Alt+Tab: nothing the user sees, but a window that can
-    // be in front. At the screen's centre, where the boxes it owns come up.
-    anchor_ = CreateWindowExW(WS_EX_TOOLWINDOW, kAnchorClass, L"MORVEN", WS_POPUP, GetSystemMetrics(SM_CXSCREEN) / 2,
-                              GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr, instance_, nullptr);
-    if (anchor_ == nullptr) return;
-    SetWindowLongPtrW(anchor_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    auto anchor = std::make_unique<Anchor>(*this);
+    if (anchor->Handle() == nullptr) return;
+    anchor_ = std::move(anchor);
   }
-  ShowWindow(anchor_, SW_SHOW);
-  SetForegroundWindow(anchor_);
+  const HWND anchor = anchor_->Handle();
+  ShowWindow(anchor, SW_SHOW);
+  SetForegroundWindow(anchor);
   LockSetForegroundWindow(LSFW_LOCK);
   keepInFrontUntil_ = GetTickCount64() + kKeepInFrontMs;
-  SetTimer(anchor_, kWatchTimer, kWatchMs, WatchForeground);
+  SetTimer(anchor, kWatchTimer, kWatchMs, nullptr);
 }
 
-void CALLBACK Win32WindowSystem::WatchForeground(HWND anchor, UINT, UINT_PTR timer, DWORD) {
-  auto* self = reinterpret_cast<Win32WindowSystem*>(GetWindowLongPtrW(anchor, GWLP_USERDATA));
-  if (self == nullptr || GetTickCount64() >= self->keepInFrontUntil_) {
-    KillTimer(anchor, timer);
+void Win32WindowSystem::WatchForeground() {
+  const HWND anchor = anchor_->Handle();
+  if (GetTickCount64() >= keepInFrontUntil_) {
+    KillTimer(anchor, kWatchTimer);
     LockSetForegroundWindow(LSFW_UNLOCK);
     return;
   }
   // What this program shows now: a box, over the anchor or over a form window.
-  HWND form = self->UppermostForm();
+  HWND form = UppermostForm();
   HWND shown = GetLastActivePopup(form != nullptr ? form : anchor);
   if (shown == anchor || !IsWindowVisible(shown)) return;
   if (!OfThisProcess(GetForegroundWindow())) SetForegroundWindow(shown);

@@ -1,7 +1,7 @@
 // The forms toolkit on Win32: message boxes, the message pump, the screen, and one top-level
-// window per loaded form (a FormWindow, form_window.h; here they are TopWindows). The process is
-// per-monitor DPI aware (its manifest says so): the screen is measured in physical pixels and
-// converted to twips at the primary monitor's DPI.
+// window per form that was shown and is still loaded (a FormWindow, form_window.h; here they are
+// TopWindows). The process is per-monitor DPI aware (its manifest says so): the screen is
+// measured in physical pixels and converted to twips at the primary monitor's DPI.
 #pragma once
 
 #include <memory>
@@ -98,7 +98,9 @@ class Win32WindowSystem final : public forms::WindowSystem {
   // The active visible form window, else the most recently created visible one, else nullptr.
   HWND UppermostForm() const;
   static void EndSession(ModalSession& session);
-  static void CALLBACK WatchForeground(HWND anchor, UINT message, UINT_PTR timer, DWORD time);
+  // KeepInFront's watch, every kWatchMs until it ends.
+  void WatchForeground();
+  class Anchor;
 
   HINSTANCE instance_;
   int iconId_;
@@ -113,7 +115,7 @@ class Win32WindowSystem final : public forms::WindowSystem {
   HWND owner_ = nullptr;
   bool quitting_ = false;
   HWND holding_ = nullptr;  // the window of the reason given to HoldSessionEnd
-  HWND anchor_ = nullptr;          // shown by KeepInFront
+  std::unique_ptr<Anchor> anchor_;  // shown by KeepInFront, made at its first call
   ULONGLONG keepInFrontUntil_ = 0;  // GetTickCount64 at which KeepInFront's watch ends
   std::vector<TopWindow*> forms_;        // in the order they were created
   std::vector<ModalSession*> sessions_;  // innermost last

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 namespace morven::test {
 
 void ScriptedSystem::Answer(int answer) { answers_.push_back(answer); }

@@ -18,8 +18,6 @@ namespace morven::core {
 namespace {
 
 using namespace std::string_literals;
-using test::FileSink;
-using test::FileSource;
 
 // Hands out text in pieces of at most chunk bytes; throws failAfter's failure once that many bytes
 // were read.
@@ -400,7 +398,7 @@ TEST(ItemFiles, RealFileRoundTripAcrossBlocks) {
   for (const std::string& line : lines) writer.WriteLine(line);
   writer.Close();
 
-  ItemReader reader = ItemReader::Open(files, path);
+  ItemReader reader(files.OpenRead(path));
   std::size_t count = 0;
   while (!reader.AtEnd()) {
     ASSERT_LT(count, lines.size());
@@ -410,13 +408,6 @@ TEST(ItemFiles, RealFileRoundTripAcrossBlocks) {
   EXPECT_EQ(count, lines.size());
   reader.Close();
   std::filesystem::remove_all(folder);
-
-  try {
-    ItemReader::Open(files, path);
-    ADD_FAILURE() << "a removed file was opened";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.Path(), path);
-  }
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include "forms/forms.h"
 #include "platform/win32/form_window.h"
-#include "platform/win32/win32_services.h"
 #include "platform/win32/window_gdi.h"
 #include "platform/win32/window_system.h"
 

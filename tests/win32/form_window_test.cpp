@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,7 +91,7 @@ class TestForm : public forms::Form {
 
   // Null once the form is unloaded: a test that finds no window fails instead of crashing.
   FormWindow* Window() { return static_cast<FormWindow*>(Peer()); }
-  HWND Hwnd() { return Window() != nullptr ? Window()->Handle() : nullptr; }
+  HWND Hwnd() { return Window() != nullptr ? Window()->Root() : nullptr; }
   HWND Of(const forms::Control& control) { return Window() != nullptr ? Window()->ControlHandle(control) : nullptr; }
   UINT Dpi() { return Window() != nullptr ? Window()->Dpi() : USER_DEFAULT_SCREEN_DPI; }
 
@@ -248,6 +247,16 @@ TEST_F(FormWindowTest, ShowingMakesTheWindowWithTheControlsAsChildWindows) {
   EXPECT_EQ(GetNextDlgTabItem(hwnd, form.Of(form.Ok), FALSE), form.Of(form.Cancel));
 }
 
+// The OK button where its twips put it at dpi. Each edge is converted on its own, so that
+// controls sharing an edge meet at any DPI.
+void ExpectOkButtonAt(TestForm& form, UINT dpi) {
+  RECT ok = ChildRect(form.Of(form.Ok));
+  EXPECT_EQ(ok.left, Px(1515, dpi));
+  EXPECT_EQ(ok.top, Px(1980, dpi));
+  EXPECT_EQ(ok.right, Px(1515 + 1215, dpi));
+  EXPECT_EQ(ok.bottom, Px(1980 + 345, dpi));
+}
+
 TEST_F(FormWindowTest, GeometryIsTheTwipsAtTheWindowsDpi) {
   TestForm& form = MakeForm();
   UINT dpi = form.Dpi();
@@ -256,12 +265,7 @@ TEST_F(FormWindowTest, GeometryIsTheTwipsAtTheWindowsDpi) {
   EXPECT_EQ(client.right, Px(4230, dpi));
   EXPECT_EQ(client.bottom, Px(3400, dpi));
 
-  RECT ok = ChildRect(form.Of(form.Ok));
-  EXPECT_EQ(ok.left, Px(1515, dpi));
-  EXPECT_EQ(ok.top, Px(1980, dpi));
-  // Each edge is converted on its own, so that controls sharing an edge meet at any DPI.
-  EXPECT_EQ(ok.right, Px(1515 + 1215, dpi));
-  EXPECT_EQ(ok.bottom, Px(1980 + 345, dpi));
+  ExpectOkButtonAt(form, dpi);
 
   // The outer size in twips is the frame the system gives the window.
   RECT outer{};
@@ -280,6 +284,24 @@ TEST_F(FormWindowTest, GeometryIsTheTwipsAtTheWindowsDpi) {
   UINT screenDpi = system_.ScreenDpi();
   EXPECT_NEAR(system_.ScreenWidth() * static_cast<float>(screenDpi) / 1440.0f, GetSystemMetrics(SM_CXSCREEN), 0.01);
   EXPECT_NEAR(system_.ScreenHeight() * static_cast<float>(screenDpi) / 1440.0f, GetSystemMetrics(SM_CYSCREEN), 0.01);
+}
+
+// Moved to a monitor of another DPI (or its scaling changed), the window is laid out anew at that
+// DPI where the system suggests. Wine sends no WM_DPICHANGED of its own: the test sends Windows'.
+TEST_F(FormWindowTest, ANewDpiLaysTheWindowOutAgainWhereTheSystemSays) {
+  TestForm& form = ShownForm();
+  const UINT dpi = form.Dpi() == 192 ? 144 : 192;
+  RECT suggested{40, 60, 640, 560};
+  SendMessageW(form.Hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+  ASSERT_EQ(form.Dpi(), dpi);
+  ExpectOkButtonAt(form, dpi);
+  RECT outer{};
+  GetWindowRect(form.Hwnd(), &outer);
+  EXPECT_EQ(outer.left, suggested.left);
+  EXPECT_EQ(outer.top, suggested.top);
+  // The frame the window was given is its outer size in twips at that DPI.
+  EXPECT_FLOAT_EQ(form.Width(), static_cast<float>(outer.right - outer.left) * 1440.0f / static_cast<float>(dpi));
+  EXPECT_GT(outer.right - outer.left, Px(4230, dpi));
 }
 
 TEST_F(FormWindowTest, FrameStylesFollowTheFormStyle) {
@@ -589,6 +611,41 @@ TEST_F(FormWindowTest, EnterAndEscPressTheDefaultAndTheCancelButton) {
   system_.Yield();
   EXPECT_EQ(GetWindowLongW(form.Of(form.Ok), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
   EXPECT_EQ(form.clickValues, std::vector<int>{});  // no key reached the check box as a click
+}
+
+// No dialog manager keeps the focus of this window: the window itself gives it back, on each
+// activation, to the control that had it, or to the first in the tab order when that one can no
+// longer take it.
+TEST_F(FormWindowTest, AnActivatedWindowGivesTheFocusBackToTheControlThatHadIt) {
+  TestForm& form = ShownForm();
+  forms::FormStyle style = TestStyle();
+  style.name = L"PeerTestOther";
+  TestForm other(system_, services_, style);
+  struct Row {
+    const char* what;
+    bool disabledMeanwhile;
+    HWND expected;
+  };
+  const Row rows[] = {
+      {"the control that had it", false, form.Of(form.Txt)},
+      {"the first in the tab order: the one that had it was disabled", true, form.Of(form.Ok)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    SetFocus(form.Of(form.Txt));  // as the user's click puts it there
+    system_.Yield();
+    ASSERT_EQ(GetFocus(), form.Of(form.Txt));
+    other.Show();
+    SetForegroundWindow(other.Hwnd());
+    system_.Yield();
+    ASSERT_NE(GetActiveWindow(), form.Hwnd());
+    if (row.disabledMeanwhile) form.Txt.SetEnabled(false);
+    SetForegroundWindow(form.Hwnd());
+    system_.Yield();
+    ASSERT_EQ(GetActiveWindow(), form.Hwnd());
+    EXPECT_EQ(GetFocus(), row.expected);
+    form.Txt.SetEnabled(true);
+  }
 }
 
 TEST_F(FormWindowTest, TheCloseBoxAsksTheFormAsTheUser) {

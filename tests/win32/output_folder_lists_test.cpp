@@ -59,7 +59,7 @@ class OutputFolderListsTest : public test::ScratchTest {
     form_->Touch();
     form_->Dir.SetPath(dir_);
     form_->Show();
-    SetForegroundWindow(static_cast<FormWindow*>(form_->Peer())->Handle());
+    SetForegroundWindow(static_cast<FormWindow*>(form_->Peer())->Root());
     form_->Dir.SetFocus();
     system_.Yield();
     form_->paths.clear();
