@@ -29,9 +29,9 @@ constexpr int kOverwriteStyle = forms::kMbYesNo | forms::kMbIconExclamation;
 
 // The folder in front of path's last separator. A path without one (a bare name typed in a
 // console, an empty entry) lies in the current folder.
-std::wstring FolderOf(const std::wstring& path, platform::Services& services) {
+std::wstring FolderOf(const std::wstring& path, forms::Folders& folders) {
   if (std::optional<std::wstring> folder = FolderInFront(path)) return *folder;
-  return TrimTrailingBackslash(services.CurrentFolder());
+  return TrimTrailingBackslash(folders.CurrentFolder());
 }
 
 // What the run says, shown or logged, about a path it does not convert.
@@ -232,7 +232,7 @@ void BatchRun::ConvertOnePath(const RunSettings& settings, const std::wstring& p
   if (OverwriteWanted(settings, outputPath, outputName)) {
     const bool firstInto = std::none_of(tally.outputFolders.begin(), tally.outputFolders.end(),
                                         [&](const std::wstring& known) { return SamePath(known, outputFolder); });
-    if (firstInto) CleanLeftovers(services_, outputFolder);
+    if (firstInto) CleanLeftovers(services_, services_, outputFolder);
     services_.CopyFile(tally.tempPath, outputPath);
     tally.written.insert(PathKey(outputPath));
     ++tally.fixedCount;

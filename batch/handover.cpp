@@ -26,13 +26,14 @@ void ShowSettingsOpen(forms::WindowSystem& system) {
   forms::MsgBox(system, kSettingsOpen, forms::kMbIconExclamation);
 }
 
-std::optional<ExitCode> HandOverToRunningInstance(platform::Services& services, forms::WindowSystem& system,
-                                                  DroppedFileSlots& slots, std::uint8_t& count) {
-  count = CollectDroppedFiles(services, system, slots);
+std::optional<ExitCode> HandOverToRunningInstance(platform::Process& process, platform::Instance& instance,
+                                                  forms::WindowSystem& system, DroppedFileSlots& slots,
+                                                  std::uint8_t& count) {
+  count = CollectDroppedFiles(process, system, slots);
   if (count == kDropDeclined) return ExitCode::NotAllConverted;
   const std::vector<std::wstring> paths = DroppedPaths(slots, count);
   for (int attempt = 0; attempt < kHandOverAttempts; ++attempt) {
-    const platform::DropAnswer answer = services.HandOverDrop(paths);
+    const platform::DropAnswer answer = instance.HandOverDrop(paths);
     using platform::DropAnswer;
     if (answer == DropAnswer::Taken) return EleventhLeftOut(slots) ? ExitCode::NotAllConverted : ExitCode::Done;
     // Without paths the running one only came to the front, as asked.
@@ -47,7 +48,7 @@ std::optional<ExitCode> HandOverToRunningInstance(platform::Services& services, 
       return ExitCode::Failed;
     }
     // It ended before it took the drop: this start is the one that converts.
-    if (!services.OtherInstanceRunning()) return std::nullopt;
+    if (!instance.OtherInstanceRunning()) return std::nullopt;
   }
   if (!paths.empty()) forms::MsgBox(system, kNoAnswer, forms::kMbIconExclamation);
   return ExitCode::Failed;

@@ -11,7 +11,8 @@
 #include "batch/dropped_files.h"
 #include "core/exit_code.h"
 #include "forms/forms.h"
-#include "platform/services.h"
+#include "platform/instance.h"
+#include "platform/process.h"
 
 namespace morven {
 
@@ -19,8 +20,9 @@ namespace morven {
 // hands it over. Returns the exit code this start ends with, having told the user what became of
 // the drop; none when the running instance ended before it took the drop and this process holds
 // the instance now, to convert the drop itself.
-std::optional<ExitCode> HandOverToRunningInstance(platform::Services& services, forms::WindowSystem& system,
-                                                  DroppedFileSlots& slots, std::uint8_t& count);
+std::optional<ExitCode> HandOverToRunningInstance(platform::Process& process, platform::Instance& instance,
+                                                  forms::WindowSystem& system, DroppedFileSlots& slots,
+                                                  std::uint8_t& count);
 
 // The message of a drop refused because the settings window is open.
 void ShowSettingsOpen(forms::WindowSystem& system);

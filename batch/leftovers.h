@@ -5,7 +5,6 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
-#include "platform/services.h"
 
 namespace morven {
 
@@ -17,9 +16,5 @@ namespace morven {
 // other kept old file stays, as its target is unknown. Never fails: what can't be done is left
 // as it is.
 void CleanLeftovers(platform::Files& files, platform::Process& process, const std::wstring& folder);
-// For a caller that holds every role in one object.
-inline void CleanLeftovers(platform::Services& services, const std::wstring& folder) {
-  CleanLeftovers(services, services, folder);
-}
 
 }  // namespace morven

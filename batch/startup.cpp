@@ -36,15 +36,17 @@ void StartUp::Load() {
   bool collected = false;
   if (services_.OtherInstanceRunning()) {
     if (const std::optional<ExitCode> code =
-            HandOverToRunningInstance(services_, settings_.System(), DroppedFiles, DroppedCount)) {
+            HandOverToRunningInstance(services_, services_, settings_.System(), DroppedFiles, DroppedCount)) {
       decision_.code = *code;
       return;
     }
     collected = true;
   }
   // Before the settings are read: a save that an earlier version left half done is put right.
-  CleanLeftovers(services_, services_.ProgramFolder());
-  if (const auto user = UserSettingsPath(services_)) CleanLeftovers(services_, user->substr(0, NameStart(*user) - 1));
+  CleanLeftovers(services_, services_, services_.ProgramFolder());
+  if (const auto user = UserSettingsPath(services_)) {
+    CleanLeftovers(services_, services_, user->substr(0, NameStart(*user) - 1));
+  }
 
   decision_ = Decide(collected);
 }

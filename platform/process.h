@@ -20,8 +20,8 @@ class Process {
   // This process's id, and whether a process of that id runs now.
   virtual std::uint32_t ProcessId() = 0;
   virtual bool ProcessRunning(std::uint32_t process) = 0;
-  // Ends the process at once: no handler runs, no window is unloaded, nothing is saved. A run
-  // that a failure ended gives a code other than 0.
+  // Ends the process at once: no handler runs, no window is unloaded, nothing is saved. Called
+  // by RunProgram alone, with the code of the process's outcome (core/exit_code.h).
   [[noreturn]] virtual void Terminate(std::uint32_t exitCode = 0) = 0;
 };
 

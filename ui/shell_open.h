@@ -6,7 +6,6 @@
 
 #include "forms/forms.h"
 #include "platform/files.h"
-#include "platform/services.h"
 #include "platform/shell.h"
 
 namespace morven {
@@ -24,10 +23,5 @@ void ShellOpen(platform::Shell& shell, forms::WindowSystem& system, const std::w
 // when the file is not there.
 void OpenDocument(platform::Shell& shell, platform::Files& files, forms::WindowSystem& system, const std::wstring& path,
                   const std::wstring& missing);
-// For a caller that holds every role in one object.
-inline void OpenDocument(platform::Services& services, forms::WindowSystem& system, const std::wstring& path,
-                         const std::wstring& missing) {
-  OpenDocument(services, services, system, path, missing);
-}
 
 }  // namespace morven

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cwctype>
-#include <map>
 #include <optional>
 #include <utility>
 
