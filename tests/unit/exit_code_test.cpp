@@ -138,8 +138,10 @@ TEST(ExitCode, OfEveryOutcome) {
        {}, 1},
       {"a path refused, then a drop handed over converted whole", L"C:\\DATA\\NOTE.DXF",
        [](Process& p) {
-         p.answer = [&p](const ShownMessage& m) {
-           if (m.title == L"結果レポート" && p.machine.Exists(F(1)) && !p.machine.Exists(L"C:\\DATA\\F1_x.DXF")) {
+         // Once: a run that never writes the output must not hand over again at each report.
+         p.answer = [&p, handedOver = false](const ShownMessage& m) mutable {
+           if (m.title == L"結果レポート" && !handedOver) {
+             handedOver = true;
              EXPECT_EQ(p.Receive({F(1)}), DropAnswer::Taken);
            }
            return forms::kIdOk;
