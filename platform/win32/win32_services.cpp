@@ -19,6 +19,7 @@
 #include "core/aligned_block.h"
 #include "core/own_files.h"
 #include "core/paths.h"
+#include "platform/win32/fault_seam.h"
 #include "platform/win32/win32_failure.h"
 
 namespace morven::win32 {
@@ -172,7 +173,9 @@ class FileSink final : public core::ByteSink {
 
   // Nothing is buffered here: every Write went to WriteFile, so closing the handle is all.
   void Close() override {
-    if (flush_ && !FlushFileBuffers(handle_.get())) ThrowLastError(L"flush", path_);
+    if (flush_ && (seam::Fails(seam::Call::FlushFileBuffers) || !FlushFileBuffers(handle_.get()))) {
+      ThrowLastError(L"flush", path_);
+    }
     if (!handle_.Close()) ThrowLastError(L"close", path_);
   }
 
@@ -240,8 +243,10 @@ Handle CreateNeighbourFile(const std::wstring& target, std::wstring& name) {
   for (unsigned attempt = 0;; ++attempt) {
     name = target.substr(0, start) + core::NeighbourName(GetCurrentProcessId(), attempt, target.substr(start));
     const std::wstring path = LongPathForm(name);
-    Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            kOwnFileMark | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    Handle file(seam::Fails(seam::Call::CreateNewFile)
+                    ? INVALID_HANDLE_VALUE
+                    : CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  kOwnFileMark | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (file) return file;
     const DWORD error = GetLastError();
     // A folder of that name refuses with access denied, not with "exists".
@@ -475,7 +480,9 @@ void Win32Services::CopyFile(const std::wstring& from, const std::wstring& to) {
   }
   // Only a replacement is flushed: the file it replaces (the source itself, with an empty suffix)
   // would otherwise be lost with the new bytes on a crash. A new output risks nothing older.
-  if (replacing && !FlushFileBuffers(output.get())) ThrowLastError(kCopy, to);
+  if (replacing && (seam::Fails(seam::Call::FlushFileBuffers) || !FlushFileBuffers(output.get()))) {
+    ThrowLastError(kCopy, to);
+  }
   if (!output.Close()) ThrowLastError(kCopy, to);
   source.Close();
 

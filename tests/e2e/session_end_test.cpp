@@ -13,11 +13,11 @@ namespace morven::e2e {
 namespace {
 
 // The answer to WM_QUERYENDSESSION, asked without blocking the test while the window shows a
-// message of its own.
-std::future<LRESULT> QueryEndSession(HWND window) {
-  return std::async(std::launch::async, [window] {
+// message of its own. ENDSESSION_CLOSEAPP: another program (an installer) asks it to close.
+std::future<LRESULT> QueryEndSession(HWND window, LPARAM why = ENDSESSION_LOGOFF) {
+  return std::async(std::launch::async, [window, why] {
     DWORD_PTR answer = 0;
-    if (SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &answer) == 0) {
+    if (SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, why, SMTO_NORMAL, 60000, &answer) == 0) {
       throw HarnessError(L"no answer to WM_QUERYENDSESSION");
     }
     return static_cast<LRESULT>(answer);
@@ -85,14 +85,19 @@ TEST_F(SessionEndTest, AnEndCalledOffChangesNothing) {
 
 // During a batch the end is refused, with the reason, and the batch goes on. Only a session that
 // ends all the same (WM_ENDSESSION TRUE) stops it, after the file being converted and without its
-// report; an end called off (WM_ENDSESSION FALSE, or no word at all) drops nothing. The overwrite
-// question of the first file holds the run while the messages come, whatever the machine's speed.
+// report; an end called off (WM_ENDSESSION FALSE, or no word at all) drops nothing. Another
+// program's request to close is refused as well. The overwrite question of the first file holds
+// the run while the messages come, whatever the machine's speed.
 TEST_F(SessionEndTest, DuringABatchARefusedEndDropsNothingUnlessTheSessionEnds) {
   struct Case {
     const char* what;
     std::optional<BOOL> ends;  // WM_ENDSESSION's wParam; none: no WM_ENDSESSION
+    LPARAM why = ENDSESSION_LOGOFF;
   };
-  const Case cases[] = {{"the session ends", TRUE}, {"the end is called off", FALSE}, {"no word after the refusal", {}}};
+  const Case cases[] = {{"the session ends", TRUE},
+                        {"the end is called off", FALSE},
+                        {"no word after the refusal", {}},
+                        {"another program asks it to close", {}, ENDSESSION_CLOSEAPP}};
   int round = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -106,10 +111,10 @@ TEST_F(SessionEndTest, DuringABatchARefusedEndDropsNothingUnlessTheSessionEnds) 
     EXPECT_EQ(question.text, test::OverwriteQuestionText(L"A(修正).DXF"));
     HWND progress = WaitForWindow(*child, L"MORVEN_Form3");
 
-    EXPECT_EQ(QueryEndSession(progress).get(), FALSE) << "Windows is asked to wait";
+    EXPECT_EQ(QueryEndSession(progress, c.why).get(), FALSE) << "Windows is asked to wait";
     if (c.ends) {
       DWORD_PTR ignored = 0;
-      EXPECT_NE(SendMessageTimeoutW(progress, WM_ENDSESSION, *c.ends, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &ignored), 0);
+      EXPECT_NE(SendMessageTimeoutW(progress, WM_ENDSESSION, *c.ends, c.why, SMTO_NORMAL, 10000, &ignored), 0);
     }
     EXPECT_TRUE(child->Running());
     Answer(question, IDYES);

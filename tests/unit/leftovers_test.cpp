@@ -1,6 +1,7 @@
 // MORVEN's own files beside the user's: how their names are made and read back, and what the next
 // run does with those of a process that no longer runs.
 #include "batch/leftovers.h"
+#include "batch/program.h"
 #include "batch/startup.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +134,38 @@ TEST(CleanLeftovers, RemovesWhatADeadProcessLeftAndKeepsTheUsersLookAlikes) {
   CleanLeftovers(m, m, L"C:\\GONE");
   m.SetDriveReady(L"c:", false);
   CleanLeftovers(m, m, L"C:\\DATA");
+}
+
+// A whole run cleans the folder its outputs go to before its first copy there, whichever that is;
+// a folder it only reads from keeps what a dead process left, as the user's to see.
+TEST(CleanLeftovers, ARunCleansTheFolderItWritesIntoNotTheOneItReads) {
+  struct Case {
+    const char* what;
+    std::string options;  // the first is "each output beside its source"
+    std::wstring outputFolder, readOnlyFolder;
+  };
+  const Case cases[] = {
+      {"outputs into the folder list's folder", "0,0,0,0,0", L"C:\\OUT", L"C:\\DATA"},
+      {"outputs beside their source", "1,0,0,0,0", L"C:\\DATA", L"C:\\OUT"},
+  };
+  const std::wstring leftover = L"\\~morven10-0.A_x.DXF.tmp";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryMachine m;
+    m.AddFile(L"C:\\MORVEN\\MORVEN.INI", "[MORVEN]\r\n2," + c.options + ",\"_x\",\"C:\\OUT\"\r\n");
+    m.AddFile(L"C:\\DATA\\A.DXF", test::kModellerDxf);
+    for (const wchar_t* folder : {L"C:\\DATA", L"C:\\OUT"}) {
+      m.AddFile(folder + leftover, "half a copy", core::kOwnFileMark);
+    }
+    m.SetCommandLine(L"C:\\DATA\\A.DXF");
+    ScriptedSystem system;
+    EXPECT_THROW(RunProgram(m, system), test::ProcessTerminated);
+    EXPECT_EQ(m.ExitCode(), 0u);
+    EXPECT_TRUE(m.Exists(c.outputFolder + L"\\A_x.DXF")) << "the output was written";
+    EXPECT_FALSE(m.Exists(c.outputFolder + leftover));
+    EXPECT_TRUE(m.Exists(c.readOnlyFolder + leftover));
+    EXPECT_TRUE(system.Messages().empty());
+  }
 }
 
 // In the program folder a settings file that an earlier version kept aside goes back where the

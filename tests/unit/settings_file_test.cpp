@@ -149,6 +149,9 @@ TEST(ReadSettingsFile, OutcomeAndWhatWasApplied) {
          m.AddFile(kIni, Record("0,0,1,0,1", "_s", "OUT"));
        },
        unusable, {{0, 0, 1, 0, 1}, L"_s", L"C:\\MORVEN"}, L"OUT"},
+      // A relative folder is unusable only while it keeps the name rules.
+      {"a relative folder with a control character breaks the file", file(Record("0,0,1,0,1", "_s", "OUT\tA")),
+       firstRun, {{0, 0, 1, 0, 1}, L"_s", L"C:\\MORVEN"}, L""},
       {"a folder relative to a drive is unusable", file(Record("0,0,1,0,1", "_s", "C:OUT")), unusable,
        {{0, 0, 1, 0, 1}, L"_s", L"C:\\MORVEN"}, L"C:OUT"},
       {"a folder at the length limit",

@@ -6,6 +6,7 @@
 
 #include "core/paths.h"
 #include "core/source_check.h"
+#include "platform/win32/fault_seam.h"
 #include "platform/win32/win32_services.h"
 #include "tests/win32/win32_test_support.h"
 
@@ -411,6 +412,13 @@ TEST_F(FileServices, RefusedCopyLeavesTargetAndFolderAsTheyWere) {
       {"source missing", [](FileServices&) { return nullptr; }, L"missing.tmp", L"out.dxf", kErrorFileNotFound},
       {"target folder is a file", [](FileServices&) { return nullptr; }, L"morven.tmp", L"out.dxf\\x.dxf",
        kErrorPathNotFound},
+      // Only Windows refuses a flush (a disk that fills as the cache is written out): injected.
+      {"the replacement's flush fails",
+       [](FileServices&) {
+         seam::FailNext(seam::Call::FlushFileBuffers, kErrorDiskFull);
+         return nullptr;
+       },
+       L"morven.tmp", L"out.dxf", kErrorDiskFull},
   };
   Win32Services services;
   for (const Case& c : cases) {
@@ -422,6 +430,8 @@ TEST_F(FileServices, RefusedCopyLeavesTargetAndFolderAsTheyWere) {
     auto holder = c.prepare(*this);
     const auto before = Entries(dir_);
     EXPECT_EQ(FailureNumber([&] { services.CopyFile(At(c.from), At(c.to)); }), c.number);
+    EXPECT_FALSE(seam::Pending()) << "the injected failure was not met";
+    seam::Disarm();
     holder.reset();
     EXPECT_EQ(Entries(dir_), before);
     EXPECT_EQ(ReadRaw(At(L"out.dxf")), "the good file");
@@ -461,12 +471,56 @@ TEST_F(FileServices, ANeighbourReplacesItsTargetInOneRenameWhateverHoldsItsFirst
     Holder holder(At(L"MORVEN.INI"), GENERIC_READ, FILE_SHARE_READ);
     EXPECT_EQ(FailureNumber([&] { services.CreateNeighbour(At(L"MORVEN.INI")); }), kErrorSharingViolation);
   }
+  // A flush that the disk refuses (only Windows does: injected) fails the close, so the caller
+  // never puts the neighbour in place.
+  Win32Services::Neighbour unflushed = services.CreateNeighbour(At(L"MORVEN.INI"));
+  unflushed.sink->Write("lost settings", 13);
+  seam::FailNext(seam::Call::FlushFileBuffers, kErrorDiskFull);
+  EXPECT_EQ(FailureNumber([&] { unflushed.sink->Close(); }), kErrorDiskFull);
+  EXPECT_FALSE(seam::Pending()) << "the injected failure was not met";
+  seam::Disarm();
+  unflushed.sink.reset();
+  EXPECT_TRUE(DeleteFileW(unflushed.path.c_str()));
+  EXPECT_EQ(ReadRaw(At(L"MORVEN.INI")), "new settings");
   auto entries = Entries(dir_);
   std::sort(entries.begin(), entries.end());
   std::vector<std::wstring> expected = {L"MORVEN.INI", L"MORVEN.INI.new", L"NEW.INI", own + L"-0.MORVEN.INI.tmp",
                                         own + L"-1.MORVEN.INI.tmp"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(entries, expected);
+}
+
+// Windows refuses a new file where a folder of that name stands with access denied, not with
+// "exists" as Wine does (injected here): the name is taken all the same and passed over. Refused
+// where nothing stands (a folder the user may not write), the neighbour fails.
+TEST_F(FileServices, ANeighbourNameRefusedWithAccessDeniedIsTakenOnlyWhenSomethingStandsThere) {
+  Win32Services services;
+  const std::wstring first = L"~morven" + std::to_wstring(GetCurrentProcessId()) + L"-0.MORVEN.INI.tmp";
+  const std::wstring second = L"~morven" + std::to_wstring(GetCurrentProcessId()) + L"-1.MORVEN.INI.tmp";
+  for (const bool folderThere : {true, false}) {
+    SCOPED_TRACE(folderThere ? "a folder of the first name" : "nothing of that name");
+    RemoveTree(dir_);
+    MakeFolder(dir_);
+    WriteRaw(At(L"MORVEN.INI"), "old settings");
+    if (folderThere) MakeFolder(At(first));
+    seam::FailNext(seam::Call::CreateNewFile, kErrorAccessDenied);
+    if (folderThere) {
+      Win32Services::Neighbour neighbour = services.CreateNeighbour(At(L"MORVEN.INI"));
+      EXPECT_EQ(neighbour.path, At(second));
+      neighbour.sink->Close();
+    } else {
+      EXPECT_EQ(FailureNumber([&] { services.CreateNeighbour(At(L"MORVEN.INI")); }), kErrorAccessDenied);
+    }
+    EXPECT_FALSE(seam::Pending()) << "the injected failure was not met";
+    seam::Disarm();
+    std::vector<std::wstring> expected = {L"MORVEN.INI"};
+    if (folderThere) expected = {L"MORVEN.INI", first, second};
+    auto entries = Entries(dir_);
+    std::sort(entries.begin(), entries.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(ReadRaw(At(L"MORVEN.INI")), "old settings");
+  }
 }
 
 // What the next run looks through for leftovers: files of any attributes, no folders.
