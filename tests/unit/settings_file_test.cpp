@@ -535,7 +535,7 @@ TEST(SettingsHome, WhereEachStartReadsAndSaves) {
   }
 }
 
-TEST(Unload, WritesOnlyWhenSomethingChangedThenEndsTheProcess) {
+TEST(Unload, WritesOnlyWhenSomethingChangedAndEndsDone) {
   const std::string old = Record("1,1,0,1,0", "_old", "C:\\MORVEN");
   for (bool changed : {false, true}) {
     SCOPED_TRACE(changed ? "changed" : "unchanged");
@@ -552,7 +552,7 @@ TEST(Unload, WritesOnlyWhenSomethingChangedThenEndsTheProcess) {
   }
 }
 
-TEST(Unload, AFailedSaveStillEndsTheProcess) {
+TEST(Unload, AFailedSaveStillUnloadsAndEndsFailed) {
   Machine m;
   m.machine.AddFile(kIni, "kept", core::kAttrReadOnly);
   m.form.Touch();
