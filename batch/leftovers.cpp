@@ -12,17 +12,7 @@ namespace {
 
 // Whether the file begins as a settings file does, in either of its encodings.
 bool IsSettingsFile(platform::Files& files, const std::wstring& path) {
-  std::string head(kSettingsByteOrderMark.size() + kSettingsHeader.size(), '\0');
-  std::size_t got = 0;
-  {
-    const std::unique_ptr<core::ByteSource> source = files.OpenRead(path);
-    while (got < head.size()) {
-      const std::size_t n = source->Read(head.data() + got, head.size() - got);
-      if (n == 0) break;
-      got += n;
-    }
-  }
-  head.resize(got);
+  std::string head = core::ReadUpTo(*files.OpenRead(path), kSettingsByteOrderMark.size() + kSettingsHeader.size());
   if (head.rfind(kSettingsByteOrderMark, 0) == 0) head.erase(0, kSettingsByteOrderMark.size());
   return head.rfind(kSettingsHeader, 0) == 0;
 }

@@ -32,6 +32,19 @@ class ByteSource {
   virtual std::size_t Read(char* buffer, std::size_t size) = 0;
 };
 
+// The next bytes of source, up to limit: fewer only at its end. Throws Failure as Read does.
+inline std::string ReadUpTo(ByteSource& source, std::size_t limit) {
+  std::string bytes(limit, '\0');
+  std::size_t got = 0;
+  while (got < limit) {
+    const std::size_t n = source.Read(bytes.data() + got, limit - got);
+    if (n == 0) break;
+    got += n;
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
 // A file open for sequential writing, created empty. The destructor closes the handle without
 // flushing anything further: only Close() promises that everything written is in the file.
 class ByteSink {

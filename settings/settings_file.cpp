@@ -46,16 +46,8 @@ const std::wstring kFolderNotWritable = L"フォルダに書き込めません�
 // The file's bytes, or nothing when it holds more than kMaxSettingsBytes. The file is closed on
 // return.
 std::optional<std::string> ReadBounded(platform::Files& files, const std::wstring& path) {
-  const std::unique_ptr<core::ByteSource> source = files.OpenRead(path);
-  std::string bytes(kMaxSettingsBytes + 1, '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const std::size_t n = source->Read(bytes.data() + got, bytes.size() - got);
-    if (n == 0) break;
-    got += n;
-  }
-  if (got > kMaxSettingsBytes) return std::nullopt;
-  bytes.resize(got);
+  std::string bytes = core::ReadUpTo(*files.OpenRead(path), kMaxSettingsBytes + 1);
+  if (bytes.size() > kMaxSettingsBytes) return std::nullopt;
   return bytes;
 }
 

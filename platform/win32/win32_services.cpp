@@ -38,6 +38,9 @@ constexpr std::size_t kLongPath = MAX_PATH - 12;
 // UNICODE_STRING: 65,534 bytes at most.
 constexpr std::size_t kMaxSystemPath = 32767;
 
+// FlushFileBuffers, which the tests fail through the seam as only a real disk does.
+bool Flush(HANDLE file) { return !seam::Fails(seam::Call::FlushFileBuffers) && FlushFileBuffers(file) != 0; }
+
 class Handle {
  public:
   Handle() = default;
@@ -173,9 +176,7 @@ class FileSink final : public core::ByteSink {
 
   // Nothing is buffered here: every Write went to WriteFile, so closing the handle is all.
   void Close() override {
-    if (flush_ && (seam::Fails(seam::Call::FlushFileBuffers) || !FlushFileBuffers(handle_.get()))) {
-      ThrowLastError(L"flush", path_);
-    }
+    if (flush_ && !Flush(handle_.get())) ThrowLastError(L"flush", path_);
     if (!handle_.Close()) ThrowLastError(L"close", path_);
   }
 
@@ -480,9 +481,7 @@ void Win32Services::CopyFile(const std::wstring& from, const std::wstring& to) {
   }
   // Only a replacement is flushed: the file it replaces (the source itself, with an empty suffix)
   // would otherwise be lost with the new bytes on a crash. A new output risks nothing older.
-  if (replacing && (seam::Fails(seam::Call::FlushFileBuffers) || !FlushFileBuffers(output.get()))) {
-    ThrowLastError(kCopy, to);
-  }
+  if (replacing && !Flush(output.get())) ThrowLastError(kCopy, to);
   if (!output.Close()) ThrowLastError(kCopy, to);
   source.Close();
 
