@@ -107,6 +107,7 @@ platform::DropAnswer BatchRun::ReceiveDrop(const std::vector<std::wstring>& path
     return platform::DropAnswer::Taken;
   }
   runPaths_.insert(runPaths_.end(), paths.begin(), paths.end());
+  quietSince_ = system_.Now();
   // The counter's total grows at once, not only at the next path.
   if (progress_.Loaded() && !statusLine_.empty()) ShowRunStatus();
   return platform::DropAnswer::Taken;
@@ -136,6 +137,7 @@ BatchRun::RunEnd BatchRun::ConvertRun(const RunSettings& settings) {
   CancelRequest = false;
   runIndex_ = 0;
   statusLine_.clear();
+  quietSince_ = system_.Now();
   // The start is under the fatal trap too: a failure there is as much the end of the run.
   try {
     progress_.SetBarWidth(0);
@@ -147,7 +149,7 @@ BatchRun::RunEnd BatchRun::ConvertRun(const RunSettings& settings) {
     if (!settings.intoSourceFolder) chosenFolder = TrimTrailingBackslash(settings.outputFolder);
 
     // Drops handed over during the run join it, up to the moment the loop is past its last path.
-    for (runIndex_ = 0; runIndex_ < runPaths_.size(); ++runIndex_) {
+    for (runIndex_ = 0; runIndex_ < runPaths_.size() || MorePathsCame(settings); ++runIndex_) {
       statusLine_ = kChecking;
       ShowRunStatus();
       system_.Yield();
@@ -241,6 +243,15 @@ void BatchRun::ConvertOnePath(const RunSettings& settings, const std::wstring& p
   held.reset();
   services_.DeleteFile(tally.tempPath);
   tally.tempOurs = false;
+}
+
+bool BatchRun::MorePathsCame(const RunSettings& settings) {
+  // A run that shows nothing at its end loses nothing by ending: what comes later is a run of its own.
+  if (!settings.showReport && !settings.openOutputFolder) return false;
+  const auto stops = [this] { return runPaths_.size() > runIndex_ || CancelRequest || progress_.SessionEnding(); };
+  if (stops()) return runPaths_.size() > runIndex_;
+  system_.WaitUntil(quietSince_ + kGatherQuiet, stops);
+  return runPaths_.size() > runIndex_;
 }
 
 bool BatchRun::OverwriteWanted(const RunSettings& settings, const std::wstring& outputPath,

@@ -7,6 +7,7 @@
 // cancel request is a flag of the run, which the progress window's Cancel sets.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -22,6 +23,11 @@ namespace morven {
 
 class BatchRun {
  public:
+  // Explorer starts the right-click verb once per selected file, all at about the same moment: a
+  // run that shows its end (the report, the output folders) ends once no hand-over has come for
+  // this long since it began or since the last one came, so that the selection is one run.
+  static constexpr std::chrono::milliseconds kGatherQuiet{500};
+
   BatchRun(forms::WindowSystem& system, platform::Services& services);
 
   Form3& ProgressWindow() { return progress_; }
@@ -55,6 +61,9 @@ class BatchRun {
   // One run over runPaths_, from showing the progress window to the report.
   RunEnd ConvertRun(const RunSettings& settings);
   void ShowRunStatus();
+  // With every path of the run done: waits out the quiet time, pumping, unless the run stops;
+  // whether paths came meanwhile.
+  bool MorePathsCame(const RunSettings& settings);
   // TMP, else TEMP, else the program folder.
   std::wstring ChooseTemporaryFile() const;
   // Checks path, cuts it into the temporary file and copies that to the output, or logs why not.
@@ -84,6 +93,8 @@ class BatchRun {
   // What the progress window shows: the status line and the index of the path it is about.
   std::wstring statusLine_;
   std::size_t runIndex_ = 0;
+  // The run's start or the last hand-over into it, the later.
+  std::chrono::steady_clock::time_point quietSince_{};
 };
 
 }  // namespace morven

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -449,6 +450,10 @@ class WindowSystem {
   virtual int MessageBox(const std::wstring& text, int style, const std::wstring& title) = 0;
   // Processes pending repaints and input, then returns.
   virtual void Yield() = 0;
+  // The clock that WaitUntil waits by.
+  virtual std::chrono::steady_clock::time_point Now() = 0;
+  // Processes events as they come until deadline, or until done holds after them.
+  virtual void WaitUntil(std::chrono::steady_clock::time_point deadline, const std::function<bool()>& done) = 0;
   // The short sound of a refused action.
   virtual void Beep() = 0;
   // Screen size in twips.

@@ -91,16 +91,36 @@ int Win32WindowSystem::MessageBox(const std::wstring& text, int style, const std
   return answer;
 }
 
-void Win32WindowSystem::Yield() {
+void Win32WindowSystem::Yield() { DispatchPending(); }
+
+bool Win32WindowSystem::DispatchPending() {
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {
       PostQuitMessage(static_cast<int>(message.wParam));  // left for the outermost loop
-      return;
+      return false;
     }
     Dispatch(message);
   }
   RethrowPending();  // a handler that ran in a message sent outside the pump
+  return true;
+}
+
+void Win32WindowSystem::WaitForInput(DWORD milliseconds) {
+  // Wakes for a message sent from another thread or process too; PeekMessage then handles it and
+  // finds nothing to return.
+  MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
+std::chrono::steady_clock::time_point Win32WindowSystem::Now() { return std::chrono::steady_clock::now(); }
+
+void Win32WindowSystem::WaitUntil(std::chrono::steady_clock::time_point deadline, const std::function<bool()>& done) {
+  for (;;) {
+    if (!DispatchPending() || done()) return;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Now());
+    if (left.count() <= 0) return;
+    WaitForInput(static_cast<DWORD>(left.count()));
+  }
 }
 
 void Win32WindowSystem::Beep() { MessageBeep(MB_OK); }
@@ -181,15 +201,20 @@ void Win32WindowSystem::RunModal(forms::Form& form) {
     }
   } close{*this, session};
 
+  // The form is looked at after every message, posted or sent: a button that another program
+  // clicks with a sent BM_CLICK unloads the form inside PeekMessage, with nothing in the queue.
   while (form.Loaded()) {
     MSG message;
-    BOOL got = GetMessageW(&message, nullptr, 0, 0);
-    if (got == 0) {
-      PostQuitMessage(static_cast<int>(message.wParam));
-      return;
+    if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(message.wParam));
+        return;
+      }
+      Dispatch(message);
+      continue;
     }
-    if (got < 0) return;
-    Dispatch(message);
+    RethrowPending();
+    if (form.Loaded()) WaitForInput(INFINITE);
   }
 }
 

@@ -4,6 +4,8 @@
 // measured in physical pixels and converted to twips at the primary monitor's DPI.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +48,8 @@ class Win32WindowSystem final : public forms::WindowSystem {
   int MessageBox(const std::wstring& text, int style, const std::wstring& title) override;
   // Dispatches every pending message (dialog keys of the forms included), then returns.
   void Yield() override;
+  std::chrono::steady_clock::time_point Now() override;
+  void WaitUntil(std::chrono::steady_clock::time_point deadline, const std::function<bool()>& done) override;
   void Beep() override;
   float ScreenWidth() override;
   float ScreenHeight() override;
@@ -94,6 +98,10 @@ class Win32WindowSystem final : public forms::WindowSystem {
     std::vector<HWND> disabled;
   };
   void Dispatch(MSG& message);
+  // Dispatches every pending message; false at WM_QUIT, which it posts again for the outermost loop.
+  bool DispatchPending();
+  // Until a message is posted or sent to the thread, or milliseconds pass.
+  static void WaitForInput(DWORD milliseconds);
   TopWindow* FindForm(HWND root) const;
   // The active visible form window, else the most recently created visible one, else nullptr.
   HWND UppermostForm() const;

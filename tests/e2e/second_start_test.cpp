@@ -60,7 +60,7 @@ TEST_F(SecondStartTest, TwoStartsAtTheSameInstantAreBothConverted) {
     auto second = Drop({bPath});
 
     // The reports come from whichever took the instance; the other has ended. The drop that came
-    // second joined the run, or, when the run was past its one path already, made the next one.
+    // second joined the run, during its path or while it waited for such starts before its report.
     Child* running = nullptr;
     Until([&] {
       for (Child* child : {first.get(), second.get()}) {
@@ -85,9 +85,7 @@ TEST_F(SecondStartTest, TwoStartsAtTheSameInstantAreBothConverted) {
       reports.push_back(report.text);
       Answer(report, IDOK);
     }
-    const std::vector<std::wstring> one{L"2個のファイルを修正しました。"};
-    const std::vector<std::wstring> two{L"1個のファイルを修正しました。", L"1個のファイルを修正しました。"};
-    EXPECT_TRUE(reports == one || reports == two) << testing::PrintToString(reports);
+    EXPECT_EQ(reports, std::vector<std::wstring>{L"2個のファイルを修正しました。"});
     EXPECT_EQ(running->WaitForExit(), 0u);
     ExpectFolderHolds(aFolder, {{L"A(修正).DXF", a.cut}});
     ExpectFolderHolds(bFolder, {{L"B(修正).DXF", b.cut}});

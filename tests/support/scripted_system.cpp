@@ -42,6 +42,12 @@ void ScriptedSystem::Yield() {
   for (auto& action : due) action();
 }
 
+void ScriptedSystem::WaitUntil(std::chrono::steady_clock::time_point deadline, const std::function<bool()>& done) {
+  ++waits_;
+  Yield();
+  if (!done() && now_ < deadline) now_ = deadline;
+}
+
 void ScriptedSystem::SetScreen(float widthTwips, float heightTwips) {
   screenWidth_ = widthTwips;
   screenHeight_ = heightTwips;

@@ -2,6 +2,7 @@
 // from a script and recorded, and actions scheduled for yields stand in for the user's clicks.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,6 +38,14 @@ class ScriptedSystem : public forms::WindowSystem {
 
   int MessageBox(const std::wstring& text, int style, const std::wstring& title) override;
   void Yield() override;
+  // The clock stands still but for WaitUntil.
+  std::chrono::steady_clock::time_point Now() override { return now_; }
+  // A yield; then, unless done holds, the clock moves on to deadline.
+  void WaitUntil(std::chrono::steady_clock::time_point deadline, const std::function<bool()>& done) override;
+  // How many times WaitUntil was called.
+  int Waits() const { return waits_; }
+  // Time passes, as during a long step.
+  void Advance(std::chrono::milliseconds by) { now_ += by; }
   void Beep() override { ++beeps_; }
   int Beeps() const { return beeps_; }
   float ScreenWidth() override { return screenWidth_; }
@@ -65,6 +74,8 @@ class ScriptedSystem : public forms::WindowSystem {
   std::vector<std::pair<int, std::function<void()>>> scheduled_;
   std::vector<std::size_t> keptInFront_;
   int yields_ = 0;
+  int waits_ = 0;
+  std::chrono::steady_clock::time_point now_{};
   int beeps_ = 0;
   int broughtToFront_ = 0;
   int quits_ = 0;

@@ -330,9 +330,11 @@ TEST(BatchRun, StatusNamesTheStepAndCountsThePaths) {
   b.Drop(L"C:\\DATA\\SUB c:\\data\\MODEL.DXF");
 
   const std::wstring converting = L"Model.Dxf を修正中...";
+  // The last: the wait for hand-overs before the report, the window as the last path left it.
   EXPECT_EQ(statuses, (std::vector<std::wstring>{L"ﾌｧｲﾙのﾁｪｯｸ中...\r\n[ 1/2 ]", L"ﾌｧｲﾙのﾁｪｯｸ中...\r\n[ 2/2 ]",
-                                                  converting + L"\r\n[ 2/2 ]", converting + L"\r\n[ 2/2 ]"}));
-  EXPECT_EQ(bars, (std::vector<float>{0, 0, 0, 240}));
+                                                  converting + L"\r\n[ 2/2 ]", converting + L"\r\n[ 2/2 ]",
+                                                  converting + L"\r\n[ 2/2 ]"}));
+  EXPECT_EQ(bars, (std::vector<float>{0, 0, 0, 240, 240}));
   EXPECT_TRUE(shownThroughout);
   EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\Model(修正).Dxf"), kCutDxf);
 }

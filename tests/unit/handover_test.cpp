@@ -4,6 +4,7 @@
 // and a failure that no trap answers.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -154,6 +155,58 @@ TEST(HandOver, ADropAtTheReportIsTheNextRunOnceTheReportIsClosed) {
     EXPECT_TRUE(p.machine.Exists(GOut(3)));
     EXPECT_EQ(p.machine.Exists(FOut(1)), !c.cancelFirst);
     EXPECT_EQ(p.Code(), c.cancelFirst ? 2u : 0u);
+  }
+}
+
+// Explorer starts the right-click verb once per selected file: the starts that hand their file
+// over while the run waits out its quiet time join it, each arrival beginning the quiet time
+// again; a run that shows nothing at its end, or was cancelled, does not wait.
+TEST(HandOver, StartsDuringTheQuietTimeJoinTheRunAndItsReport) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* what;
+    std::string options;
+    int dropsAtWaits;         // one hand-over at each of the first waits
+    bool longFirstPath;       // the first path takes longer than the quiet time
+    bool cancel;              // Cancel during the first path
+    int waits;
+    milliseconds waited;      // where the clock stands at the end
+    std::vector<std::wstring> reports;
+  };
+  const milliseconds quiet = BatchRun::kGatherQuiet;
+  const Case cases[] = {
+      {"nobody hands over", "1,0,0,1,0", 0, false, false, 1, quiet, {Report(1)}},
+      {"three hand over, one by one", "1,0,0,1,0", 3, false, false, 4, quiet, {Report(4)}},
+      {"after a long path, one hands over", "1,0,0,1,0", 1, true, false, 2, milliseconds(2000) + quiet, {Report(2)}},
+      {"after a long path, nobody", "1,0,0,1,0", 0, true, false, 1, milliseconds(2000), {Report(1)}},
+      {"only the folders open at the end", "1,0,1,0,0", 1, false, false, 2, quiet, {}},
+      {"nothing shown at the end", "1,0,0,0,0", 0, false, false, 0, milliseconds(0), {}},
+      {"cancelled", "1,0,0,1,0", 0, false, true, 0, milliseconds(0),
+       {L"処理を中止しました。\r\n1個のファイルを修正しました。"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Process p(c.options);
+    const auto began = p.system.Now();
+    // The yields of F0: its check, then the cut's.
+    if (c.longFirstPath) p.system.AtYield(2, [&] { p.system.Advance(milliseconds(2000)); });
+    if (c.cancel) p.system.AtYield(2, [&] { p.startUp->Batch().ProgressWindow().Com1.Press(); });
+    int handedOver = 0;
+    std::function<void()> atYield = [&] {
+      if (p.system.Waits() > handedOver && handedOver < c.dropsAtWaits) {
+        EXPECT_EQ(p.Receive({G(handedOver)}), DropAnswer::Taken);
+        ++handedOver;
+      }
+      p.system.AtYield(1, atYield);
+    };
+    p.system.AtYield(1, atYield);
+    EXPECT_FALSE(p.Start(c.cancel ? F(0) + L" " + F(1) : F(0)));
+    EXPECT_EQ(handedOver, c.dropsAtWaits);
+    EXPECT_EQ(p.system.Waits(), c.waits);
+    EXPECT_EQ(p.system.Now() - began, c.waited);
+    EXPECT_EQ(p.Reports(), c.reports);
+    for (int i = 0; i < c.dropsAtWaits; ++i) EXPECT_TRUE(p.machine.Exists(GOut(i))) << i;
+    EXPECT_EQ(p.Code(), c.cancel ? 2u : 0u);
   }
 }
 
