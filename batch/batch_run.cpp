@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "batch/dropped_files.h"
 #include "batch/handover.h"
 #include "batch/leftovers.h"
 #include "core/cut_comment.h"
@@ -83,7 +84,9 @@ struct BatchRun::Tally {
 };
 
 BatchRun::BatchRun(forms::WindowSystem& system, platform::Services& services)
-    : services_(services), system_(system), progress_(system_, CancelRequest) {}
+    : services_(services), system_(system), progress_(system_, CancelRequest) {
+  progress_.onDropFiles = [this](const std::vector<std::wstring>& paths) { ReceiveWindowDrop(paths); };
+}
 
 ExitCode BatchRun::ConvertDroppedFiles(const RunSettings& settings, const std::vector<std::wstring>& dropped) {
   runPaths_.insert(runPaths_.begin(), dropped.begin(), dropped.end());
@@ -92,7 +95,7 @@ ExitCode BatchRun::ConvertDroppedFiles(const RunSettings& settings, const std::v
     dropsGo_ = DropsGo::IntoThisRun;
     const RunEnd end = ConvertRun(settings);
     worst = Worse(worst, end.code);
-    if (end.sessionEnding || nextRun_.empty()) return worst;
+    if (end.sessionEnding || nextRun_.empty()) return windowDropLeftOut_ ? Worse(worst, ExitCode::NotAllConverted) : worst;
     runPaths_ = std::exchange(nextRun_, {});
   }
 }
@@ -111,6 +114,20 @@ platform::DropAnswer BatchRun::ReceiveDrop(const std::vector<std::wstring>& path
   // The counter's total grows at once, not only at the next path.
   if (progress_.Loaded() && !statusLine_.empty()) ShowRunStatus();
   return platform::DropAnswer::Taken;
+}
+
+void BatchRun::ReceiveWindowDrop(const std::vector<std::wstring>& paths) {
+  if (paths.empty()) return;
+  if (dropsGo_ == DropsGo::Refused) {
+    ShowSettingsOpen(system_);
+    return;
+  }
+  if (paths.size() <= kMostDropped) {
+    ReceiveDrop(paths);
+    return;
+  }
+  windowDropLeftOut_ = true;
+  if (GoOnWithTheFirstTen(system_)) ReceiveDrop({paths.begin(), paths.begin() + kMostDropped});
 }
 
 void BatchRun::RefuseDrops() {

@@ -45,6 +45,9 @@ class BatchRun {
   // that converts, or the next one once the run is past its last path; while the settings
   // window is (or is about to be) shown it is refused.
   platform::DropAnswer ReceiveDrop(const std::vector<std::wstring>& paths);
+  // Files dragged onto a window of this process: taken as a hand-over, with this drop's limit
+  // question asked here, or refused with the message a refused start shows.
+  void ReceiveWindowDrop(const std::vector<std::wstring>& paths);
   // From here the settings window is shown: later drops are refused. A drop taken before is
   // answered here, with the same message the refused start would show.
   void RefuseDrops();
@@ -90,6 +93,8 @@ class BatchRun {
   // The run's paths: this start's drop, then those handed over, in order of arrival.
   std::vector<std::wstring> runPaths_;
   std::vector<std::wstring> nextRun_;
+  // A drop on a window named more than ten paths: the others were left out.
+  bool windowDropLeftOut_ = false;
   // What the progress window shows: the status line and the index of the path it is about.
   std::wstring statusLine_;
   std::size_t runIndex_ = 0;

@@ -7,8 +7,6 @@ namespace morven {
 
 namespace {
 
-constexpr std::uint8_t kMostEntries = 10;
-
 const std::wstring kLimitQuestion =
     L"1度に処理できるファイルは 10個までです。\r\nそれ以上は無視されますが、続行しますか？";
 constexpr int kLimitQuestionStyle = forms::kMbYesNo | forms::kMbIconExclamation | forms::kMbDefButton2;  // 308
@@ -30,15 +28,19 @@ std::uint8_t CollectDroppedFiles(platform::Process& process, forms::WindowSystem
       quoted = !quoted;
     } else if (c != L' ' || (quoted && !end)) {
       slots[slot] += c;
-    } else if (slot == kMostEntries) {
+    } else if (slot == kMostDropped) {
       // An eleventh entry has ended; its characters are in slot 10, which is never converted.
-      if (forms::MsgBox(system, kLimitQuestion, kLimitQuestionStyle) == forms::kIdNo) return kDropDeclined;
+      if (!GoOnWithTheFirstTen(system)) return kDropDeclined;
       break;
     } else {
       ++slot;
     }
   }
   return slot;
+}
+
+bool GoOnWithTheFirstTen(forms::WindowSystem& system) {
+  return forms::MsgBox(system, kLimitQuestion, kLimitQuestionStyle) != forms::kIdNo;
 }
 
 std::vector<std::wstring> DroppedPaths(const DroppedFileSlots& slots, std::uint8_t count) {

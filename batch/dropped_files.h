@@ -14,6 +14,9 @@ namespace morven {
 // Slots 0 to 9 receive the entries to convert; slot 10 gathers an eleventh entry, never converted.
 using DroppedFileSlots = std::array<std::wstring, 11>;
 
+// The most paths one drop converts.
+inline constexpr std::uint8_t kMostDropped = 10;
+
 // The count of dropped paths when the user declined to go on with more than ten.
 inline constexpr std::uint8_t kDropDeclined = 255;
 
@@ -22,6 +25,9 @@ inline constexpr std::uint8_t kDropDeclined = 255;
 // than ten. Single spaces separate entries; a double-quoted stretch keeps its spaces and loses
 // its quotes.
 std::uint8_t CollectDroppedFiles(platform::Process& process, forms::WindowSystem& system, DroppedFileSlots& slots);
+
+// The question for a drop of more than ten paths: whether to go on with the first ten.
+bool GoOnWithTheFirstTen(forms::WindowSystem& system);
 
 // The first count slots, as the paths to convert; none for kDropDeclined.
 std::vector<std::wstring> DroppedPaths(const DroppedFileSlots& slots, std::uint8_t count);

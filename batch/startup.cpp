@@ -27,6 +27,7 @@ const std::wstring kFolderUnusable =
 StartUp::StartUp(Form1& settings, platform::Services& services)
     : settings_(settings), services_(services), batch_(settings.System(), services) {
   settings_.onLoad = [this] { Load(); };
+  settings_.onDropFiles = [this](const std::vector<std::wstring>& paths) { batch_.ReceiveWindowDrop(paths); };
 }
 
 void StartUp::Load() {

@@ -398,6 +398,10 @@ bool Form::QuerySessionEnd(int reason) {
   return !cancel;
 }
 
+void Form::UserDropFiles(const std::vector<std::wstring>& paths) {
+  if (onDropFiles) onDropFiles(paths);
+}
+
 bool Form::UserClose() {
   if (!style_.closeBox) return false;
   return Unload(kCloseByUser);

@@ -390,6 +390,9 @@ class Form {
   // button is disabled).
   void PressDefault();
   void PressCancel();
+  // Files dragged onto the window and dropped, as the shell names them: runs onDropFiles.
+  void UserDropFiles(const std::vector<std::wstring>& paths);
+  std::function<void(const std::vector<std::wstring>&)> onDropFiles;
 
   FormPeer* Peer() const { return peer_.get(); }
 

@@ -233,6 +233,7 @@ void Form1::Com1_Click(int index) {
       break;
     case 2: {
       Form2 about(System(), services_);
+      about.onDropFiles = onDropFiles;
       about.ShowModal();
       break;
     }

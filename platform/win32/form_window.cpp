@@ -60,6 +60,7 @@ FormWindow::FormWindow(Win32WindowSystem& system, forms::Form& form) : system_(s
     DestroyWindow(hwnd_);  // no destructor runs for a half-made window
     throw;
   }
+  DragAcceptFiles(hwnd_, TRUE);
   system_.Register(this);
 }
 
@@ -224,12 +225,15 @@ void FormWindow::PaintUnder(HDC dc, HWND child) {
 
 LRESULT FormWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    // The handlers these four run may unload the form, destroying this object: nothing after them.
+    // The handlers these five run may unload the form, destroying this object: nothing after them.
     case WM_COMMAND:
       OnCommand(LOWORD(wParam), HIWORD(wParam));
       return 0;
     case WM_CLOSE:
       OnClose();
+      return 0;
+    case WM_DROPFILES:
+      OnDropFiles(reinterpret_cast<HDROP>(wParam));
       return 0;
     case WM_QUERYENDSESSION:
       return MaySessionEnd(lParam) ? TRUE : FALSE;
@@ -276,6 +280,20 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void FormWindow::OnClose() { form_.UserClose(); }
+
+void FormWindow::OnDropFiles(HDROP drop) {
+  std::vector<std::wstring> paths;
+  const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+    if (length == 0) continue;
+    std::wstring path(length + 1, L'\0');
+    path.resize(DragQueryFileW(drop, i, path.data(), length + 1));
+    paths.push_back(std::move(path));
+  }
+  DragFinish(drop);
+  form_.UserDropFiles(paths);
+}
 
 bool FormWindow::MaySessionEnd(LPARAM reason) {
   return form_.QuerySessionEnd((reason & ENDSESSION_CLOSEAPP) != 0 ? forms::kCloseByAnotherProgram

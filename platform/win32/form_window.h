@@ -23,6 +23,8 @@
 #include "platform/win32/window_gdi.h"
 #include "platform/win32/window_system.h"
 
+#include <shellapi.h>  // after <windows.h>
+
 namespace morven::win32 {
 
 class FormWindow final : public forms::FormPeer,
@@ -68,6 +70,8 @@ class FormWindow final : public forms::FormPeer,
   void OnCommand(int id, int code);
   // The close box, the window menu, Alt+F4.
   void OnClose();
+  // Files dropped from the shell (every form window takes them).
+  void OnDropFiles(HDROP drop);
   // A logoff or shutdown, or (ENDSESSION_CLOSEAPP in reason) an installer's restart manager
   // closing the program: whether the form lets it happen.
   bool MaySessionEnd(LPARAM reason);

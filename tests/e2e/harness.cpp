@@ -391,6 +391,13 @@ HWND FocusOf(HWND window) {
   return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &gui) ? gui.hwndFocus : nullptr;
 }
 
+HWND ButtonOf(HWND form, const std::wstring& caption) {
+  for (const ChildControl& control : ChildControls(form)) {
+    if (_wcsicmp(control.className.c_str(), L"Button") == 0 && TextOf(control.hwnd) == caption) return control.hwnd;
+  }
+  throw HarnessError(L"no button " + caption + L" in " + ClassOf(form));
+}
+
 int Pixels(int twips, UINT dpi) { return MulDiv(twips, static_cast<int>(dpi), 1440); }
 int Twips(int pixels, UINT dpi) { return MulDiv(pixels, 1440, static_cast<int>(dpi)); }
 

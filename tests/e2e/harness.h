@@ -151,6 +151,9 @@ struct ChildControl {
 // The direct child windows of parent, in z-order (front first).
 std::vector<ChildControl> ChildControls(HWND parent);
 
+// The push button of form whose caption is caption; throws HarnessError when there is none.
+HWND ButtonOf(HWND form, const std::wstring& caption);
+
 // --- Layout: the forms are designed in twips, their windows measured in pixels ---------------
 
 int Pixels(int twips, UINT dpi);

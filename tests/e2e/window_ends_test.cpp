@@ -41,13 +41,6 @@ void ExpectEndsWithZero(const Child& child) {
   }
 }
 
-HWND ButtonOf(HWND form, const std::wstring& caption) {
-  for (const ChildControl& control : ChildControls(form)) {
-    if (_wcsicmp(control.className.c_str(), L"Button") == 0 && TextOf(control.hwnd) == caption) return control.hwnd;
-  }
-  throw HarnessError(L"no button " + caption);
-}
-
 // Presses button of form (the close box when button is null) the way given; key is the one that
 // presses it (Enter, Esc), given to the focused control.
 void Press(Way way, HWND form, HWND button, UINT key) {

@@ -4,6 +4,7 @@
 // and a failure that no trap answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -252,6 +253,77 @@ TEST(HandOver, TheSettingsWindowRefusesDropsAndComesToTheFront) {
     EXPECT_EQ(p.system.Messages().size(), shown) << "the running process shows nothing";
     EXPECT_FALSE(p.machine.Exists(GOut(0)));
     EXPECT_FALSE(p.machine.Exists(FOut(0)));
+  }
+}
+
+// Files dragged onto a window of the running process: refused with the settings-open message
+// while the settings window (or the About window over it) is open, the window staying as it was;
+// taken into the run by the progress window, with the limit question of a drop of more than ten.
+TEST(HandOver, ADropOnAWindowIsAnsweredAsAHandOver) {
+  const std::wstring kLimitQuestion =
+      L"1度に処理できるファイルは 10個までです。\r\nそれ以上は無視されますが、続行しますか？";
+  std::vector<std::wstring> eleven;
+  for (int i = 1; i <= 11; ++i) eleven.push_back(F(i));
+  std::vector<std::wstring> firstTen(eleven.begin(), eleven.begin() + 10);
+
+  for (bool onAbout : {false, true}) {
+    SCOPED_TRACE(onAbout ? "the About window" : "the settings window");
+    Process p;
+    ASSERT_TRUE(p.Start(L""));
+    bool aboutStayed = false;
+    if (onAbout) {
+      p.system.whileModal = [&](forms::Form& about) {
+        about.UserDropFiles({G(0)});
+        aboutStayed = about.Loaded();
+        about.Unload();
+      };
+      p.form->Com1[2].Press();
+      EXPECT_TRUE(aboutStayed);
+    } else {
+      p.form->UserDropFiles({G(0)});
+    }
+    ASSERT_EQ(p.system.Messages().size(), 1u);
+    EXPECT_EQ(p.system.Messages()[0].text, kSettingsOpenText);
+    EXPECT_EQ(p.system.Messages()[0].style, forms::kMbIconExclamation);
+    EXPECT_TRUE(p.form->Loaded());
+    EXPECT_FALSE(p.form->Outcome());
+    EXPECT_FALSE(p.machine.Exists(GOut(0)));
+  }
+
+  struct Case {
+    const char* what;
+    std::vector<std::wstring> drop;
+    int limitAnswer;  // 0: no question
+    std::vector<std::wstring> converted;
+    std::wstring report;
+    std::uint32_t code;
+  };
+  const Case cases[] = {
+      {"two files", {G(0), G(1)}, 0, {G(0), G(1)}, Report(3), 0},
+      {"eleven, the first ten taken", eleven, forms::kIdYes, firstTen, Report(11), 2},
+      {"eleven, none taken", eleven, forms::kIdNo, {}, Report(1), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Process p;
+    std::vector<std::wstring> questions;
+    p.system.answerer = [&](const ShownMessage& m) {
+      if (m.text == kLimitQuestion) {
+        questions.push_back(m.text);
+        return c.limitAnswer;
+      }
+      return test::YesToQuestions(m);
+    };
+    p.system.AtYield(1, [&] { p.startUp->Batch().ProgressWindow().UserDropFiles(c.drop); });
+    EXPECT_FALSE(p.Start(F(0)));
+    EXPECT_EQ(questions.size(), c.limitAnswer != 0 ? 1u : 0u);
+    EXPECT_EQ(p.Reports(), std::vector<std::wstring>{c.report});
+    for (const std::wstring& path : c.drop) {
+      const bool converted = std::find(c.converted.begin(), c.converted.end(), path) != c.converted.end();
+      const std::wstring out = path.substr(0, path.size() - 4) + L"_x.DXF";
+      EXPECT_EQ(p.machine.Exists(out), converted) << testing::PrintToString(out);
+    }
+    EXPECT_EQ(p.Code(), c.code);
   }
 }
 
