@@ -95,9 +95,11 @@ ExitCode BatchRun::ConvertDroppedFiles(const RunSettings& settings, const std::v
     dropsGo_ = DropsGo::IntoThisRun;
     const RunEnd end = ConvertRun(settings);
     worst = Worse(worst, end.code);
-    if (end.sessionEnding || nextRun_.empty()) return windowDropLeftOut_ ? Worse(worst, ExitCode::NotAllConverted) : worst;
+    if (end.sessionEnding || nextRun_.empty()) break;
     runPaths_ = std::exchange(nextRun_, {});
   }
+  // A drop on the progress window that named more than ten paths left the others out.
+  return windowDropLeftOut_ ? Worse(worst, ExitCode::NotAllConverted) : worst;
 }
 
 platform::DropAnswer BatchRun::ReceiveDrop(const std::vector<std::wstring>& paths) {
