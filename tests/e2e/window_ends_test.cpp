@@ -1,6 +1,7 @@
 // The settings window and the About window end the same way however their buttons are pressed:
-// by the keyboard, by a message another program posts, or by one it sends (as automation tools and
-// screen readers send BM_CLICK), which the window's thread handles without a message in its queue.
+// by the mouse, the keyboard, a message another program posts, or one it sends (as automation tools
+// and screen readers send BM_CLICK), which the window's thread handles without a message in its
+// queue.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,10 +16,11 @@ namespace {
 // Past this a process that should have ended is taken for one that lives on without a window.
 constexpr std::chrono::milliseconds kEndTimeout{10000};
 
-enum class Way { PostClick, SendClick, PostCommand, SendCommand, Key, PostClose, SendClose, PostSysClose, SendSysClose };
+enum class Way { Mouse, PostClick, SendClick, PostCommand, SendCommand, Key, PostClose, SendClose, PostSysClose, SendSysClose };
 
 const char* Name(Way way) {
   switch (way) {
+    case Way::Mouse: return "the mouse";
     case Way::PostClick: return "BM_CLICK posted";
     case Way::SendClick: return "BM_CLICK sent";
     case Way::PostCommand: return "WM_COMMAND posted";
@@ -46,6 +48,13 @@ void ExpectEndsWithZero(const Child& child) {
 void Press(Way way, HWND form, HWND button, UINT key) {
   const WPARAM command = button != nullptr ? MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED) : 0;
   switch (way) {
+    case Way::Mouse: {
+      // The button's own press and release, inside it.
+      const LPARAM at = MAKELPARAM(4, 4);
+      PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, at);
+      PostMessageW(button, WM_LBUTTONUP, 0, at);
+      break;
+    }
     case Way::PostClick: Click(button); break;
     case Way::SendClick: Ask(button, BM_CLICK, 0, 0); break;
     case Way::PostCommand: PostMessageW(form, WM_COMMAND, command, reinterpret_cast<LPARAM>(button)); break;
@@ -76,7 +85,7 @@ TEST_F(WindowEndsTest, TheSettingsWindowEndsHoweverItsButtonsArePressed) {
     std::vector<Way> ways;
     bool saves;
   };
-  const std::vector<Way> buttonWays{Way::PostClick, Way::SendClick, Way::PostCommand, Way::SendCommand, Way::Key};
+  const std::vector<Way> buttonWays{Way::Mouse, Way::PostClick, Way::SendClick, Way::PostCommand, Way::SendCommand, Way::Key};
   const Case cases[] = {
       {L"OK", VK_RETURN, buttonWays, true},
       {L"ｷｬﾝｾﾙ", VK_ESCAPE, buttonWays, false},
@@ -108,7 +117,7 @@ TEST_F(WindowEndsTest, TheSettingsWindowEndsHoweverItsButtonsArePressed) {
 // The About window's OK, however pressed, gives the settings window back, which then ends by a
 // sent OK as well.
 TEST_F(WindowEndsTest, TheAboutWindowEndsHoweverItsOkIsPressed) {
-  for (Way way : {Way::PostClick, Way::SendClick, Way::PostCommand, Way::SendCommand, Way::Key}) {
+  for (Way way : {Way::Mouse, Way::PostClick, Way::SendClick, Way::PostCommand, Way::SendCommand, Way::Key}) {
     SCOPED_TRACE(Name(way));
     auto child = Drop({});
     const HWND form = WaitForWindow(*child, L"MORVEN_Form1");
