@@ -375,7 +375,8 @@ class TextBoxPeer final : public ControlPeer {
   TOOLINFOW Tool() const {
     TOOLINFOW tool{};
     tool.cbSize = sizeof tool;
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    // Under the box, centred on it: at the pointer a long path would run off the screen.
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS | TTF_CENTERTIP;
     tool.hwnd = host_.HostWindow();
     tool.uId = reinterpret_cast<UINT_PTR>(hwnd_);
     return tool;

@@ -798,31 +798,35 @@ std::pair<int, int> InkColumns(HWND hwnd, COLORREF background) {
   return columns;
 }
 
+struct TipSearch {
+  HWND form, control;
+  std::optional<std::wstring> text;
+};
+
+BOOL CALLBACK FindTip(HWND hwnd, LPARAM param) {
+  auto* s = reinterpret_cast<TipSearch*>(param);
+  if (ClassOf(hwnd) != TOOLTIPS_CLASSW || GetWindow(hwnd, GW_OWNER) != s->form) return TRUE;
+  const auto count = static_cast<int>(SendMessageW(hwnd, TTM_GETTOOLCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    wchar_t text[1024] = {};
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.lpszText = text;
+    if (!SendMessageW(hwnd, TTM_ENUMTOOLSW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&tool))) continue;
+    if (tool.uId != reinterpret_cast<UINT_PTR>(s->control)) continue;
+    text[0] = L'\0';
+    tool.lpszText = text;
+    SendMessageW(hwnd, TTM_GETTEXTW, std::size(text), reinterpret_cast<LPARAM>(&tool));
+    s->text = text;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // The text of the tooltip that the form's window keeps for control; nullopt when there is none.
 std::optional<std::wstring> TipOf(HWND form, HWND control) {
-  struct Search {
-    HWND form, control;
-    std::optional<std::wstring> text;
-  } search{form, control, std::nullopt};
-  EnumThreadWindows(GetCurrentThreadId(), [](HWND hwnd, LPARAM param) -> BOOL {
-    auto* s = reinterpret_cast<Search*>(param);
-    if (ClassOf(hwnd) != TOOLTIPS_CLASSW || GetWindow(hwnd, GW_OWNER) != s->form) return TRUE;
-    const auto count = static_cast<int>(SendMessageW(hwnd, TTM_GETTOOLCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-      wchar_t text[1024] = {};
-      TOOLINFOW tool{};
-      tool.cbSize = sizeof tool;
-      tool.lpszText = text;
-      if (!SendMessageW(hwnd, TTM_ENUMTOOLSW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&tool))) continue;
-      if (tool.uId != reinterpret_cast<UINT_PTR>(s->control)) continue;
-      text[0] = L'\0';
-      tool.lpszText = text;
-      SendMessageW(hwnd, TTM_GETTEXTW, std::size(text), reinterpret_cast<LPARAM>(&tool));
-      s->text = text;
-      return FALSE;
-    }
-    return TRUE;
-  }, reinterpret_cast<LPARAM>(&search));
+  TipSearch search{form, control, std::nullopt};
+  EnumThreadWindows(GetCurrentThreadId(), FindTip, reinterpret_cast<LPARAM>(&search));
   return search.text;
 }
 
