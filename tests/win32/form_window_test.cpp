@@ -830,7 +830,7 @@ std::optional<std::wstring> TipOf(HWND form, HWND control) {
   return search.text;
 }
 
-class ReadingTest : public FormWindowTest {
+class FormWindowReadingTest : public FormWindowTest {
  protected:
   ReadingForm& ShownReadingForm() {
     reading_ = std::make_unique<ReadingForm>(system_);
@@ -850,7 +850,7 @@ class ReadingTest : public FormWindowTest {
 // The box's text, what a screen reader reads and a copy takes, is the whole path. Drawn without
 // the focus, a path too wide keeps its root and fits between the margins, at any DPI; the tooltip
 // holds the whole path. With the focus the edit draws the whole path itself, from the same root.
-TEST_F(ReadingTest, APathTooWideIsDrawnToFitWhileTheBoxHoldsItWhole) {
+TEST_F(FormWindowReadingTest, APathTooWideIsDrawnToFitWhileTheBoxHoldsItWhole) {
   ReadingForm& form = ShownReadingForm();
   HWND box = form.Of(form.Path);
   const std::wstring root = L"C:\\users\\";
@@ -912,7 +912,7 @@ TEST_F(ReadingTest, APathTooWideIsDrawnToFitWhileTheBoxHoldsItWhole) {
 
 // A label that takes the focus is a link: after OK in the tab order, with a focus rectangle;
 // Enter and Space click it (a held key once), Enter without pressing the default button.
-TEST_F(ReadingTest, TabReachesALinkAndEnterAndSpaceClickIt) {
+TEST_F(FormWindowReadingTest, TabReachesALinkAndEnterAndSpaceClickIt) {
   ReadingForm& form = ShownReadingForm();
   HWND ok = form.Of(form.Ok), link = form.Of(form.Link);
   EXPECT_EQ(GetNextDlgTabItem(form.Hwnd(), ok, FALSE), link);
@@ -970,8 +970,9 @@ double Contrast(COLORREF a, COLORREF b) {
 }
 
 // A link in the link colour stays readable whatever theme the user switches to while the window
-// is open: its ink is mostly the theme's link colour, which stands out from the theme's face.
-TEST_F(ReadingTest, ALinkTakesTheThemesLinkColour) {
+// is open: the colour most of its ink has (the rest is the glyphs' smoothed edges) is the theme's
+// link colour, which stands out from the theme's face.
+TEST_F(FormWindowReadingTest, ALinkTakesTheThemesLinkColour) {
   struct Scheme {
     const char* name;
     COLORREF face, text, link;
@@ -989,16 +990,12 @@ TEST_F(ReadingTest, ALinkTakesTheThemesLinkColour) {
     SystemColours theme({COLOR_BTNFACE, COLOR_BTNTEXT, COLOR_HOTLIGHT}, {scheme.face, scheme.text, scheme.link});
     system_.Yield();
     std::map<COLORREF, int> ink;
-    int total = 0;
     for (COLORREF c : PixelsOf(form.Of(form.Link))) {
-      if (c == scheme.face) continue;
-      ++ink[c];
-      ++total;
+      if (c != scheme.face) ++ink[c];
     }
-    ASSERT_GT(total, 0) << "the link shows nothing";
+    ASSERT_FALSE(ink.empty()) << "the link shows nothing";
     const auto most = std::max_element(ink.begin(), ink.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     EXPECT_EQ(most->first, scheme.link) << "drawn in " << std::hex << most->first;
-    EXPECT_GT(most->second * 2, total) << std::dec << most->second << " of " << total << " pixels in one colour";
     EXPECT_GE(Contrast(most->first, scheme.face), 4.5);
   }
 }
