@@ -178,9 +178,9 @@ class Label : public Control {
   bool autoSize = false;     // takes the size of its text, keeping its top-left corner
   bool transparent = true;   // background style
   bool handCursor = false;   // the pointing hand over it
-  // A label that takes the focus (tabStop, off by default) is a link: Tab reaches it, Enter and
-  // Space click it.
-  // The user's click (a quick second click included): runs onClick when enabled.
+  // The user's click (a quick second click included): runs onClick when enabled. A label that
+  // takes the focus (tabStop, off for labels by default) is a link: Tab reaches it, and Enter and
+  // Space give it this click.
   void UserClick();
   std::function<void()> onClick;
 
