@@ -145,7 +145,9 @@ void TextBox::UserType(const std::wstring& text) {
 // ---- Label ----
 
 Label::Label(Form& owner, std::wstring name, int index, Bounds bounds, std::wstring caption)
-    : Control(owner, ControlKind::Label, std::move(name), index, bounds), caption_(std::move(caption)) {}
+    : Control(owner, ControlKind::Label, std::move(name), index, bounds), caption_(std::move(caption)) {
+  tabStop = false;
+}
 
 void Label::SetCaption(const std::wstring& caption) {
   Touch();

@@ -46,6 +46,7 @@ inline constexpr Colour kColourButtonFace = SystemColour(15);
 inline constexpr Colour kColourButtonShadow = SystemColour(16);
 inline constexpr Colour kColourButtonText = SystemColour(18);
 inline constexpr Colour kColourButtonHighlight = SystemColour(20);
+inline constexpr Colour kColourHotLight = SystemColour(26);  // links, as the theme draws them
 
 // The character set a face is asked for in.
 enum class Charset { Default, Japanese, Western };
@@ -150,8 +151,8 @@ class TextBox : public Control {
   int maxLength = 0;
   bool readOnly = false;
   bool border = true;
-  // A read-only box that shows a path: a path too wide for the box is shown shortened in its
-  // middle (ShortenPathToFit). Text() stays the whole path.
+  // A read-only box that shows a path: a path too wide for the box is drawn shortened in its
+  // middle (ShortenPathToFit), while the box's text, what is read and copied, stays the whole path.
   bool pathEllipsis = false;
   std::function<void()> onChange;
 
@@ -178,7 +179,9 @@ class Label : public Control {
   bool autoSize = false;     // takes the size of its text, keeping its top-left corner
   bool transparent = true;   // background style
   bool handCursor = false;   // the pointing hand over it
-  // The user's click (a quick second click included): runs onClick when enabled.
+  // The user's click (a quick second click included): runs onClick when enabled. A label that
+  // takes the focus (tabStop, off for labels by default) is a link: Tab reaches it, and Enter and
+  // Space give it this click.
   void UserClick();
   std::function<void()> onClick;
 

@@ -73,7 +73,8 @@ Form1::Form1(forms::WindowSystem& system, platform::Services& services)
   T2.maxLength = 16;
   T1.readOnly = true;
   T1.border = false;
-  // A folder too long for the box keeps its drive and its last folder in sight.
+  // A folder too long for the box is drawn keeping its drive and its last folder in sight; the
+  // box's text stays the whole folder.
   T1.pathEllipsis = true;
   T1.DesignBackColour(forms::kColourButtonFace);  // as the window's face
   for (int i = 0; i < static_cast<int>(Chk1.size()); ++i) {
@@ -86,11 +87,10 @@ Form1::Form1(forms::WindowSystem& system, platform::Services& services)
   Dir1.onChange = [this] { Dir1_Change(); };
   Drv1.onChange = [this] { Drv1_Change(); };
   // Front to back and in tab order: from the top of the window to its buttons at the bottom.
-  // The drive list lies over T1's lowest pixels: it goes in front, and T1, which shows what the
-  // lists hold, is no tab stop.
+  // The drive list lies over T1's lowest pixels: it goes in front. T1 is a stop all the same, so
+  // that the keyboard reaches the whole folder to read and copy.
   Arrange({&Chk1[1], &Chk1[2], &Chk1[3], &Chk1[4], &Com1[2], &Com1[3], &L1[0], &T2, &L1[1], &Drv1, &T1,
            &Dir1, &Chk1[0], &Com1[0], &Com1[1]});
-  T1.tabStop = false;
 }
 
 void Form1::Load() {

@@ -39,9 +39,11 @@ forms::ControlArray<forms::Label> Form2Labels(forms::Form& form) {
   product.autoSize = true;
   forms::Label& link = labels.Add(form, L"L1", 0, forms::Bounds{600, 1425, 2835, 180}, kWebAddress);
   link.font = forms::Font{L"ＭＳ Ｐゴシック", 9, false, true, forms::Charset::Japanese};
-  link.foreColour = forms::Rgb(0, 0, 160);
+  // The system's link colour: it reads on the window's face in every theme, high contrast too.
+  link.foreColour = forms::kColourHotLight;
   link.autoSize = true;
   link.handCursor = true;
+  link.tabStop = true;
   return labels;
 }
 

@@ -19,11 +19,11 @@ class Form2 : public forms::Form {
   Form2(forms::WindowSystem& system, platform::Shell& shell);
 
   // Front to back.
-  forms::CommandButton Com1;  // OK: the default and the cancel button, the only one with the focus
+  forms::CommandButton Com1;  // OK: the default and the cancel button
   forms::Line Lin1;           // with Sha1's outline under it, an etched rule
   forms::Shape Sha1;
   forms::Image Img1;  // the window's icon, from Load on
-  // 0 the link, 1 the product name, 2 what it converts, 3 the version, 4 the rights notice.
+  // 0 the link (Tab reaches it too), 1 the product name, 2 what it converts, 3 the version, 4 the rights notice.
   forms::ControlArray<forms::Label> L1;
 
   void Com1_Click();

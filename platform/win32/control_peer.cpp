@@ -156,6 +156,15 @@ void DrawFolderGlyph(HDC dc, int x, int y, int size, bool open, bool enabled) {
   }
 }
 
+// WM_GETDLGCODE of a subclassed control that, where take says so, takes Enter itself instead of
+// the dialog's pressing the default button.
+LRESULT DialogCodeTakingEnter(HWND hwnd, WPARAM wParam, LPARAM lParam, bool take) {
+  const auto* key = reinterpret_cast<const MSG*>(lParam);
+  LRESULT code = DefSubclassProc(hwnd, WM_GETDLGCODE, wParam, lParam);
+  if (take && key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_RETURN) code |= DLGC_WANTMESSAGE;
+  return code;
+}
+
 // The colours of a field: text boxes (read-only ones come as WM_CTLCOLORSTATIC), check boxes and
 // the two lists.
 HBRUSH FieldColour(HDC dc, HWND hwnd, forms::Colour back, ControlHost& host) {
@@ -242,27 +251,38 @@ class TextBoxPeer final : public ControlPeer {
   void Create(int id) override {
     MakeWindow(L"EDIT", box_.Text(), WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL | (box_.readOnly ? ES_READONLY : 0),
                box_.border ? WS_EX_CLIENTEDGE : 0, id);
+    if (!Shortens()) return;
+    SetWindowSubclass(hwnd_, &TextBoxPeer::Drawn, 0, reinterpret_cast<DWORD_PTR>(this));
+    MakeTip();
+  }
+  ~TextBoxPeer() override {
+    if (hwnd_ != nullptr && Shortens()) RemoveWindowSubclass(hwnd_, &TextBoxPeer::Drawn, 0);
   }
 
  private:
   void Layout() override {
     ControlPeer::Layout();
-    // The new font and size fit another part of a shortened path.
-    if (Shortens()) Writing([this] { WriteText(); });
+    if (tip_ != nullptr) {
+      SendMessageW(tip_, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), FALSE);
+      UpdateTip();  // the new font and size may shorten another part of the path
+    }
   }
-  void WriteContent() override { WriteText(); }
+  void WriteContent() override {
+    WriteText();
+    if (tip_ != nullptr) UpdateTip();
+  }
   void OnNotify(int code) override {
     if (code == EN_CHANGE) box_.UserType(WindowText(hwnd_));
   }
   bool Shortens() const { return box_.pathEllipsis && box_.readOnly; }
-  // The model's text as the box shows it: a path shortened to the box's width, measured in its
+  // The model's text as the box draws it: a path shortened to the box's width, measured in its
   // font, where the model asks for it.
   std::wstring Shown() const {
     if (!Shortens()) return box_.Text();
     RECT client{};
     GetClientRect(hwnd_, &client);
     const auto margins = static_cast<DWORD>(SendMessageW(hwnd_, EM_GETMARGINS, 0, 0));
-    // The caret's pixel and a little room, so that the edit never scrolls the text.
+    // The caret's pixel and a little room, as the edit itself would need.
     const int width = client.right - LOWORD(margins) - HIWORD(margins) - host_.Scale(2);
     if (width <= 0) return box_.Text();  // not placed yet
     WindowDc dc(hwnd_);
@@ -274,7 +294,7 @@ class TextBoxPeer final : public ControlPeer {
     });
   }
   void WriteText() {
-    const std::wstring text = Shown();
+    const std::wstring& text = box_.Text();
     // The user's typing reaches the model first: the window holds the text already.
     std::wstring shown = WindowText(hwnd_);
     if (shown == text) return;
@@ -289,7 +309,88 @@ class TextBoxPeer final : public ControlPeer {
       SendMessageW(hwnd_, EM_SETSEL, at, at);
     }
   }
+
+  // The window's text is the whole path, for whoever reads or copies it; without the focus a
+  // path too wide is drawn shortened in its place. With the focus the edit draws the whole path
+  // itself, to scroll through and select; a tooltip shows it to the pointer.
+  void PaintShortened(HDC dc, const std::wstring& shown) {
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    HBRUSH brush = Colour(dc);
+    FillRect(dc, &client, brush);
+    const auto margins = static_cast<DWORD>(SendMessageW(hwnd_, EM_GETMARGINS, 0, 0));
+    // The line where the edit puts its text: its first character's row.
+    const auto first = static_cast<DWORD>(SendMessageW(hwnd_, EM_POSFROMCHAR, 0, 0));
+    const int y = first == static_cast<DWORD>(-1) ? 0 : static_cast<short>(HIWORD(first));
+    Selection font(dc, Font());
+    SetBkMode(dc, TRANSPARENT);
+    ExtTextOutW(dc, LOWORD(margins), y, ETO_CLIPPED, &client, shown.c_str(), static_cast<UINT>(shown.size()), nullptr);
+  }
+  // What the box draws shortened now; empty when the edit draws its text itself.
+  std::wstring ShortenedNow() const {
+    if (GetFocus() == hwnd_) return {};
+    std::wstring shown = Shown();
+    return shown == box_.Text() ? std::wstring() : shown;
+  }
+  static LRESULT CALLBACK Drawn(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+    auto* peer = reinterpret_cast<TextBoxPeer*>(data);
+    switch (message) {
+      case WM_PAINT: {
+        const std::wstring shown = peer->ShortenedNow();
+        if (shown.empty()) break;
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(hwnd, &paint);
+        peer->PaintShortened(dc, shown);
+        EndPaint(hwnd, &paint);
+        return 0;
+      }
+      case WM_PRINTCLIENT: {
+        const std::wstring shown = peer->ShortenedNow();
+        if (shown.empty()) break;
+        peer->PaintShortened(reinterpret_cast<HDC>(wParam), shown);
+        return 0;
+      }
+      case WM_SETFOCUS:
+      case WM_KILLFOCUS: {
+        // The focus changes who draws the text.
+        LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return result;
+      }
+      default:
+        break;
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+  }
+
+  void MakeTip() {
+    tip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, host_.HostWindow(), nullptr,
+                           host_.System().Instance(), nullptr);
+    if (tip_ == nullptr) return;  // the box itself still shows the whole path with the focus
+    TOOLINFOW tool = Tool();
+    tool.lpszText = const_cast<wchar_t*>(L"");
+    SendMessageW(tip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+  TOOLINFOW Tool() const {
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    // Under the box, centred on it: at the pointer a long path would run off the screen.
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS | TTF_CENTERTIP;
+    tool.hwnd = host_.HostWindow();
+    tool.uId = reinterpret_cast<UINT_PTR>(hwnd_);
+    return tool;
+  }
+  // The whole path where the box draws it shortened; an empty tip, which never shows, elsewhere.
+  void UpdateTip() {
+    std::wstring text = Shown() != box_.Text() ? box_.Text() : std::wstring();
+    TOOLINFOW tool = Tool();
+    tool.lpszText = text.data();
+    SendMessageW(tip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+
   forms::TextBox& box_;
+  HWND tip_ = nullptr;  // owned by the form's window, which destroys it
 };
 
 class LabelPeer final : public ControlPeer {
@@ -300,7 +401,11 @@ class LabelPeer final : public ControlPeer {
     // only where it holds a line break: a long file name in the progress window's status must not
     // push the counter below out of the label.
     DWORD align = label_.alignment == forms::Alignment::Centre ? SS_CENTER : SS_LEFTNOWORDWRAP;
-    MakeWindow(L"STATIC", label_.Caption(), SS_NOTIFY | SS_NOPREFIX | align, 0, id);
+    MakeWindow(L"STATIC", label_.Caption(), SS_NOTIFY | SS_NOPREFIX | align | (label_.tabStop ? WS_TABSTOP : 0), 0, id);
+    if (label_.tabStop) SetWindowSubclass(hwnd_, &LabelPeer::Link, 0, reinterpret_cast<DWORD_PTR>(this));
+  }
+  ~LabelPeer() override {
+    if (hwnd_ != nullptr && label_.tabStop) RemoveWindowSubclass(hwnd_, &LabelPeer::Link, 0);
   }
   HBRUSH Colour(HDC dc) override {
     SetTextColor(dc, ToColorRef(label_.foreColour));
@@ -328,6 +433,58 @@ class LabelPeer final : public ControlPeer {
   void OnNotify(int code) override {
     // A second click in quick succession arrives as a double-click: it is a click all the same.
     if (code == STN_CLICKED || code == STN_DBLCLK) label_.UserClick();
+  }
+  // The label as the static paints it, and the focus rectangle round it.
+  static void PaintFocused(HWND hwnd, HDC dc) {
+    DefSubclassProc(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    DrawFocusRect(dc, &client);
+  }
+  // A label that takes the focus is a link: Enter and Space click it, as they press a button,
+  // and a focus rectangle shows where the keyboard is.
+  static LRESULT CALLBACK Link(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+    auto* peer = reinterpret_cast<LabelPeer*>(data);
+    switch (message) {
+      case WM_GETDLGCODE:
+        return DialogCodeTakingEnter(hwnd, wParam, lParam, true);
+      case WM_KEYDOWN:
+        if (wParam == VK_RETURN || wParam == VK_SPACE) {
+          // A held key repeats; the link opens once.
+          if ((lParam & (1 << 30)) == 0) peer->label_.UserClick();  // may unload the form: nothing after it
+          return 0;
+        }
+        break;
+      case WM_CHAR:
+        if (wParam == L'\r' || wParam == L' ') return 0;
+        break;
+      case WM_SETFOCUS:
+      case WM_KILLFOCUS: {
+        LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return result;
+      }
+      case WM_PAINT:
+        if (GetFocus() == hwnd) {
+          // The whole label, so that the rectangle is drawn once over fresh pixels.
+          InvalidateRect(hwnd, nullptr, TRUE);
+          PAINTSTRUCT paint;
+          HDC dc = BeginPaint(hwnd, &paint);
+          PaintFocused(hwnd, dc);
+          EndPaint(hwnd, &paint);
+          return 0;
+        }
+        break;
+      case WM_PRINTCLIENT:
+        if (GetFocus() == hwnd) {
+          PaintFocused(hwnd, reinterpret_cast<HDC>(wParam));
+          return 0;
+        }
+        break;
+      default:
+        break;
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
   }
   void Place() override {
     if (!label_.autoSize) {
@@ -554,14 +711,8 @@ class FolderListPeer final : public GlyphListPeer {
   static LRESULT CALLBACK Keys(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
     auto* peer = reinterpret_cast<FolderListPeer*>(data);
     switch (message) {
-      case WM_GETDLGCODE: {
-        const auto* key = reinterpret_cast<const MSG*>(lParam);
-        LRESULT code = DefSubclassProc(hwnd, message, wParam, lParam);
-        if (key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_RETURN && peer->SelectedOther() != nullptr) {
-          code |= DLGC_WANTMESSAGE;
-        }
-        return code;
-      }
+      case WM_GETDLGCODE:
+        return DialogCodeTakingEnter(hwnd, wParam, lParam, peer->SelectedOther() != nullptr);
       case WM_KEYDOWN:
         if (wParam == VK_RETURN) {
           peer->OpenSelected();  // may unload the form: nothing after it

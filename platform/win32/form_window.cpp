@@ -101,8 +101,11 @@ void FormWindow::Layout() {
   SIZE outer = OuterPixels();
   SetWindowPos(hwnd_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   for (const auto& peer : peers_) peer->Layout();
-  InvalidateRect(hwnd_, nullptr, TRUE);
+  // Every child too: a moved child keeps its old pixels where the system copies them along.
+  RepaintAll();
 }
+
+void FormWindow::RepaintAll() { RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN); }
 
 void FormWindow::Moved() {
   SetWindowPos(hwnd_, nullptr, system_.ScreenPixels(form_.Left()), system_.ScreenPixels(form_.Top()), 0,
@@ -269,6 +272,11 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SETTINGCHANGE:
       OnSettingChange(wParam);
+      break;
+    case WM_SYSCOLORCHANGE:
+    case WM_THEMECHANGED:
+      // A high-contrast theme, for one: the colours that carry meaning are the system's.
+      RepaintAll();
       break;
     case WM_ACTIVATE:
       if (OnActivate(LOWORD(wParam), HIWORD(wParam) != 0)) return 0;

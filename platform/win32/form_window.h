@@ -60,6 +60,8 @@ class FormWindow final : public forms::FormPeer,
 
   static void RegisterClassOnce(Win32WindowSystem& system, const std::wstring& name);
   void Layout();
+  // Invalidates the window and every child window, to be painted anew.
+  void RepaintAll();
   SIZE OuterPixels() const;
   ControlPeer* PeerOf(HWND hwnd) const;
   ControlPeer* PeerOfId(UINT id) const;

@@ -178,6 +178,29 @@ class AddressesOpenWith {
   std::wstring old_;
 };
 
+// Openings of web addresses, counted in a file by the command that opens them.
+class OpeningsCounted {
+ public:
+  explicit OpeningsCounted(const std::wstring& folder)
+      : mark_(folder + L"\\opened.txt"), opener_(L"C:\\windows\\system32\\cmd.exe /c echo %1>>\"" + mark_ + L"\"") {}
+  // Waits until the openings come to expected.
+  void Await(const std::string& expected) const {
+    std::string opened;
+    for (auto until = std::chrono::steady_clock::now() + kWindowTimeout;
+         opened.size() < expected.size() && std::chrono::steady_clock::now() < until; Sleep(kPollMs)) {
+      if (Exists(mark_)) opened = ReadBytes(mark_);
+    }
+    EXPECT_EQ(opened, expected);
+  }
+  std::string Now() const { return Exists(mark_) ? ReadBytes(mark_) : std::string(); }
+
+ private:
+  std::wstring mark_;
+  AddressesOpenWith opener_;
+};
+
+// Each click on the link asks the shell anew to open its text; a click on the version line does
+// nothing; the window stays open.
 // A click of the left button in the top-left corner of a control, as the mouse gives it.
 void ClickAt(HWND control) {
   const LPARAM at = MAKELPARAM(2, 2);
@@ -263,8 +286,8 @@ class AboutAndManualTest : public MorvenTest {
     ExpectBounds(*ok, 3045, 150, 885, 345, dpi);
     EXPECT_EQ(FocusOf(about), ok->hwnd) << "the focus is on OK";
     for (const ChildControl& control : controls) {
-      EXPECT_EQ((control.style & WS_TABSTOP) != 0, control.hwnd == ok->hwnd)
-          << Utf8(ClassOf(control.hwnd)) << " at " << Show(control.bounds) << ": only OK takes the focus";
+      EXPECT_EQ((control.style & WS_TABSTOP) != 0, control.hwnd == ok->hwnd || control.hwnd == link->hwnd)
+          << Utf8(ClassOf(control.hwnd)) << " at " << Show(control.bounds) << ": only OK and the link take the focus";
     }
 
     EXPECT_EQ(icon->style & SS_TYPEMASK, static_cast<DWORD>(SS_ICON));
@@ -369,37 +392,51 @@ INSTANTIATE_TEST_SUITE_P(Presses, AboutWindowTest, ::testing::Values("OK", "Ente
 
 using AboutLinkTest = AboutAndManualTest;
 
-// Each click on the link asks the shell anew to open its text; a click on the version line does
-// nothing; the window stays open.
 TEST_F(AboutLinkTest, OpensTheAddressOnEveryClick) {
-  const std::wstring mark = scratch_->Path() + L"\\opened.txt";
-  AddressesOpenWith opener(L"C:\\windows\\system32\\cmd.exe /c echo %1>>\"" + mark + L"\"");
+  OpeningsCounted openings(scratch_->Path());
   StartSettings();
   HWND ok = OpenAbout();
   ASSERT_NE(ok, nullptr);
 
   // One opening at a time: two at once would write the mark at once.
   const std::string once = "https://morven.example/\r\n";
-  auto awaitMark = [&](const std::string& expected) {
-    std::string opened;
-    for (auto until = std::chrono::steady_clock::now() + kWindowTimeout;
-         opened.size() < expected.size() && std::chrono::steady_clock::now() < until; Sleep(kPollMs)) {
-      if (Exists(mark)) opened = ReadBytes(mark);
-    }
-    EXPECT_EQ(opened, expected);
-  };
   ClickAt(version_);
   Sleep(1000);  // time for an opening, which must not come
-  EXPECT_FALSE(Exists(mark)) << "a click on the version line opened something";
+  EXPECT_EQ(openings.Now(), "") << "a click on the version line opened something";
   ClickAt(link_);
-  awaitMark(once);
+  openings.Await(once);
   ClickAt(link_);
-  awaitMark(once + once);
+  openings.Await(once + once);
   Sleep(500);  // time for a third opening, which must not come
-  EXPECT_EQ(ReadBytes(mark), once + once);
+  EXPECT_EQ(openings.Now(), once + once);
   EXPECT_TRUE(IsWindowVisible(about_)) << "the About window stays open";
   EXPECT_EQ(TextOf(link_), kAddress);
   CloseAbout(ok, "OK");
+  EndWithCancel();
+}
+
+// The keyboard reaches the link with Tab, and Enter and Space open it, as a click does, Enter
+// without pressing OK as well; Tab goes on to OK, and Enter there closes the window.
+TEST_F(AboutLinkTest, TabReachesTheLinkAndEnterAndSpaceOpenIt) {
+  OpeningsCounted openings(scratch_->Path());
+  StartSettings();
+  HWND ok = OpenAbout();
+  ASSERT_NE(ok, nullptr);
+
+  PressKey(ok, VK_TAB);
+  Until([&] { return FocusOf(about_) == link_; }, L"the focus on the link");
+  const std::string once = "https://morven.example/\r\n";
+  PressKey(link_, VK_RETURN);
+  openings.Await(once);
+  PressKey(link_, VK_SPACE);
+  openings.Await(once + once);
+  Sleep(500);  // time for a third opening, which must not come
+  EXPECT_EQ(openings.Now(), once + once);
+  EXPECT_TRUE(IsWindowVisible(about_)) << "the About window stays open";
+
+  PressKey(link_, VK_TAB);
+  Until([&] { return FocusOf(about_) == ok; }, L"the focus back on OK");
+  CloseAbout(ok, "Enter");
   EndWithCancel();
 }
 

@@ -323,17 +323,6 @@ LRESULT Ask(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
   return static_cast<LRESULT>(result);
 }
 
-bool ShowsPath(const std::wstring& shown, const std::wstring& path) {
-  if (shown == path) return true;
-  const std::size_t gap = shown.find(L"\\\u2026\\");
-  if (gap == std::wstring::npos) return false;
-  const std::wstring front = shown.substr(0, gap + 1);
-  const std::wstring last = shown.substr(gap + 2);
-  return last.find(L'\\', 1) == std::wstring::npos && path.size() > front.size() + last.size() &&
-         path.compare(0, front.size(), front) == 0 &&
-         path.compare(path.size() - last.size(), last.size(), last) == 0;
-}
-
 std::wstring TextOf(HWND hwnd, std::chrono::milliseconds timeout) {
   // One message, so a text that changes meanwhile is never read half old, half new.
   std::wstring text(4096, L'\0');

@@ -120,9 +120,6 @@ std::wstring ClassOf(HWND hwnd);
 // The window's text, asked of its thread with WM_GETTEXT; throws HarnessError when the thread
 // does not answer within timeout.
 std::wstring TextOf(HWND hwnd, std::chrono::milliseconds timeout = kWindowTimeout);
-// Whether shown is path as a box too narrow for it shows it: whole, or its front up to a backslash,
-// "…" and its last name ("C:\users\…\MORVEN").
-bool ShowsPath(const std::wstring& shown, const std::wstring& path);
 // Sends message and waits for the answer; throws HarnessError when there is none within timeout.
 LRESULT Ask(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
             std::chrono::milliseconds timeout = kWindowTimeout);

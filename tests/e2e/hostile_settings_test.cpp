@@ -66,7 +66,7 @@ TEST_P(HostileSettingsTest, TellsTheUserWritesNothingAndOkSavesAGoodFile) {
     // A good folder after a bad suffix is kept, a bad one gives way to the list's own folder, the
     // program's.
     if (read) {
-      EXPECT_PRED2(ShowsPath, TextOf(shown), kept);
+      EXPECT_EQ(TextOf(shown), kept);
     } else {
       EXPECT_EQ(TextOf(shown), L"ｿｰｽﾌｫﾙﾀﾞ");
     }

@@ -114,7 +114,7 @@ TEST_F(SettingsModeTest, AGoodFileIsShownAndOkWithoutAChangeLeavesItAlone) {
   SettingsWindow window(*child);
   EXPECT_EQ(window.Values(), (std::array<int, 5>{0, 0, 1, 0, 1}));
   EXPECT_EQ(TextOf(window.suffix), L"_good");
-  EXPECT_PRED2(ShowsPath, TextOf(window.folder), models_);
+  EXPECT_EQ(TextOf(window.folder), models_);
   EXPECT_TRUE(IsWindowEnabled(window.cancel));
 
   Click(window.ok);
@@ -143,7 +143,7 @@ TEST_F(SettingsModeTest, ASavedFolderThatIsGoneAsksForAnotherAndIgnoresTheDrop) 
 
   // Saved at once although nothing was touched: the folder is the one the list shows now, the
   // folder it started in.
-  EXPECT_PRED2(ShowsPath, TextOf(window.folder), program_);
+  EXPECT_EQ(TextOf(window.folder), program_);
   Click(window.ok);
   child->WaitForExit();
   ExpectSameBytes(L"MORVEN.INI", Settings("0,1,0,1,0", L"_keep", program_), ReadBytes(Ini()));
@@ -157,7 +157,7 @@ TEST_F(SettingsModeTest, AChangedSettingIsSavedAndSteersTheNextBatch) {
     SettingsWindow window(*child);
     EXPECT_EQ(TextOf(window.folder), L"ｿｰｽﾌｫﾙﾀﾞ");
     window.Toggle(0);  // into the output folder
-    EXPECT_PRED2(ShowsPath, TextOf(window.folder), out);
+    EXPECT_EQ(TextOf(window.folder), out);
     window.Toggle(3);  // no report
     window.Toggle(4);  // errors at once
     window.TypeSuffix(L"_new");
@@ -200,7 +200,7 @@ TEST_F(SettingsModeTest, AFolderOutsideCodePage932SurvivesASaveAndAStart) {
 
   auto child = Drop({});
   SettingsWindow window(*child);
-  EXPECT_PRED2(ShowsPath, TextOf(window.folder), out);
+  EXPECT_EQ(TextOf(window.folder), out);
   EXPECT_EQ(TextOf(window.suffix), L"_\u00E9\U0001F600");
   EXPECT_TRUE(IsWindowEnabled(window.cancel)) << "the folder was not found again";
   Click(window.ok);

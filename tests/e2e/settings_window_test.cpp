@@ -156,10 +156,10 @@ TEST_F(SettingsWindowTest, LayoutFollowsTheWindowDefinition) {
       EXPECT_EQ(c.bounds.bottom, Pixels(d.top + d.height, dpi));
     }
   }
-  // Tab stops top down; T1 shows what the lists hold and is passed over.
+  // Tab stops top down; T1 among them, so that the keyboard reaches the whole folder.
   const ChildControl& t1 = window.controls[10];
   EXPECT_TRUE(t1.style & ES_READONLY);
-  EXPECT_FALSE(t1.style & WS_TABSTOP);
+  EXPECT_TRUE(t1.style & WS_TABSTOP);
   EXPECT_FALSE(GetWindowLongPtrW(t1.hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) << "T1 has no border";
   EXPECT_EQ(GetWindowLongPtrW(window.ok, GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON) << "OK is the default";
 
@@ -167,10 +167,10 @@ TEST_F(SettingsWindowTest, LayoutFollowsTheWindowDefinition) {
   child->WaitForExit();
 }
 
-// A folder too long for T1 is shown shortened in the middle, keeping its drive and its last
-// folder, and what is shown fits the box in its own font, at the display's scaling; the saved
-// folder stays whole.
-TEST_F(SettingsWindowTest, LayoutShowsALongFolderShortenedInTheMiddle) {
+// A folder too long for T1: the box's text, which a screen reader reads and a copy takes, is the
+// whole folder (the win32 tier sees it drawn shortened to fit); with the focus the box lays out
+// the whole folder, longer than the box, to scroll and select. The saved folder stays whole.
+TEST_F(SettingsWindowTest, LayoutKeepsALongFolderWholeInTheBox) {
   std::wstring folder = scratch_->Path();
   for (const wchar_t* name : {L"AppData", L"Local", L"Programs", L"出力先のフォルダ", L"MORVEN"}) {
     folder = Folder(name, folder);
@@ -181,25 +181,18 @@ TEST_F(SettingsWindowTest, LayoutShowsALongFolderShortenedInTheMiddle) {
 
   auto child = Drop({});
   Form1Window window(*child);
-  const std::wstring shown = TextOf(window.folder);
-  EXPECT_NE(shown, folder) << "shown whole";
-  EXPECT_PRED2(ShowsPath, shown, folder);
-  EXPECT_EQ(shown.substr(0, 3), folder.substr(0, 3)) << "the drive";
-  EXPECT_EQ(shown.substr(shown.size() - 8), L"…\\MORVEN") << "the last folder";
+  EXPECT_EQ(TextOf(window.folder), folder);
+  EXPECT_EQ(Ask(window.folder, WM_GETTEXTLENGTH, 0, 0), static_cast<LRESULT>(folder.size()));
 
-  // It fits between the box's margins: its first character where the text begins, its last one
-  // (as wide as the one before it, both half-width) inside the right margin. The font is the
-  // program's (a GDI handle of its own), so the box itself tells where the characters stand.
+  // A click in the box gives it the focus, as Tab does.
+  PostMessageW(window.folder, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+  PostMessageW(window.folder, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  Until([&] { return window.Focus() == window.folder; }, L"the focus in T1");
   RECT client{};
   GetClientRect(window.folder, &client);
-  const auto margins = static_cast<DWORD>(Ask(window.folder, EM_GETMARGINS, 0, 0));
-  const auto at = [&](std::size_t index) {
-    return static_cast<short>(LOWORD(Ask(window.folder, EM_POSFROMCHAR, index, 0)));
-  };
-  const int last = at(shown.size() - 1);
-  EXPECT_EQ(at(0), static_cast<short>(LOWORD(margins))) << "scrolled";
-  EXPECT_LE(last + (last - at(shown.size() - 2)), client.right - static_cast<int>(HIWORD(margins)))
-      << "cut off at " << GetDpiForWindow(window.form) << " dpi";
+  EXPECT_GT(static_cast<short>(LOWORD(Ask(window.folder, EM_POSFROMCHAR, folder.size() - 1, 0))), client.right)
+      << "the whole folder is longer than the box";
+  EXPECT_EQ(TextOf(window.folder), folder);
 
   Click(window.cancel);
   child->WaitForExit();
@@ -337,7 +330,7 @@ TEST_F(SettingsWindowTest, AnUnreachableDriveBringsTheMessageAndCancelReturnsToT
   Form1Window window(*child);
   const std::wstring drive = TextOf(window.drives);
   const std::wstring shown = TextOf(window.folder);
-  ASSERT_PRED2(ShowsPath, shown, models_);
+  ASSERT_EQ(shown, models_);
   const auto rows = Ask(window.folders, LB_GETCOUNT, 0, 0);
 
   // The letter typed on the closed list picks that drive, as the arrow keys do.

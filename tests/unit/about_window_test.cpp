@@ -79,6 +79,8 @@ TEST(AboutWindow, LabelsStandFrontToBackAndAnswerByIndex) {
                                                  &about.L1[3],  &about.L1[4], &about.L1[2], &about.L1[1],
                                                  &about.L1[0]};
   EXPECT_EQ(std::vector<const forms::Control*>(about.Controls().begin(), about.Controls().end()), expected);
+  // Tab reaches the link, after OK; the other labels are no stops.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(about.L1[static_cast<std::size_t>(i)].tabStop, i == 0) << "L1(" << i << ")";
 }
 
 // What a command prints, or nothing when it fails.
@@ -164,7 +166,7 @@ TEST(AboutWindow, OnlyTheLinkOpensItsCaptionAndTheWindowStaysOpen) {
     EXPECT_TRUE(about.Loaded());
     EXPECT_TRUE(about.Visible());
     // The link keeps its look.
-    EXPECT_EQ(about.L1[0].foreColour, forms::Rgb(0, 0, 160));
+    EXPECT_EQ(about.L1[0].foreColour, forms::kColourHotLight);
     EXPECT_TRUE(about.L1[0].font.underline);
   }
 }

@@ -625,7 +625,7 @@ TEST(SettingsWindowDefinition, TabOrderFromTheTopDown) {
   EXPECT_EQ(form.T2.Text(), L"(修正)" + std::wstring(12, L'ｱ'));  // 16 characters, whatever their bytes
   EXPECT_TRUE(form.T1.readOnly);
   EXPECT_FALSE(form.T1.border);
-  EXPECT_FALSE(form.T1.tabStop);
+  EXPECT_TRUE(form.T1.tabStop) << "the keyboard reaches the whole folder";
   EXPECT_EQ(form.T1.BackColour(), forms::SystemColour(15));
 }
 

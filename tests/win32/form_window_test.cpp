@@ -3,10 +3,16 @@
 // actions produce (clicks, typing, Enter, Esc, the close box) and the model is read back.
 #include "platform/win32/window_api.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <iterator>
+#include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -720,6 +726,319 @@ TEST_F(FormWindowTest, TheBarCoversTheTrackAndTransparentLabelsShowWhatLiesBehin
   Capture label(status);
   ASSERT_NE(GetSysColor(COLOR_BTNFACE), white);  // else the check below proves nothing
   EXPECT_EQ(label.At(2, 2), white);
+}
+
+// A form for what is read of a window: a path box that shortens what it draws, a link and a
+// plain label.
+forms::FormStyle ReadingStyle() {
+  forms::FormStyle style = TestStyle();
+  style.name = L"PeerReading";
+  style.clientHeight = 2500;
+  return style;
+}
+
+class ReadingForm : public forms::Form {
+ public:
+  explicit ReadingForm(forms::WindowSystem& system)
+      : forms::Form(system, ReadingStyle()),
+        Ok(*this, L"Ok", -1, Bounds{1515, 1980, 1215, 345}, L"OK"),
+        Link(*this, L"Link", -1, Bounds{180, 1500, 2000, 180}, L"https://morven.example/"),
+        Note(*this, L"Note", -1, Bounds{180, 1200, 2000, 180}, L"出力先 :"),
+        Path(*this, L"Path", Bounds{900, 600, 3150, 270}, L"") {
+    Ok.isDefault = true;
+    Ok.onClick = [this] { ++okPresses; };
+    Link.font = forms::Font{L"ＭＳ Ｐゴシック", 9, false, true, forms::Charset::Japanese};
+    Link.foreColour = forms::kColourHotLight;
+    Link.autoSize = true;
+    Link.tabStop = true;
+    Link.onClick = [this] { ++linkClicks; };
+    Note.autoSize = true;
+    Path.readOnly = true;
+    Path.border = false;
+    Path.pathEllipsis = true;
+    Path.DesignBackColour(forms::kColourButtonFace);
+  }
+  forms::CommandButton Ok;
+  forms::Label Link;
+  forms::Label Note;
+  forms::TextBox Path;
+  int okPresses = 0, linkClicks = 0;
+
+  FormWindow* Window() { return static_cast<FormWindow*>(Peer()); }
+  HWND Hwnd() { return Window() != nullptr ? Window()->Root() : nullptr; }
+  HWND Of(const forms::Control& control) { return Window() != nullptr ? Window()->ControlHandle(control) : nullptr; }
+};
+
+// A child's pixels as it paints them (WM_PRINTCLIENT), row by row.
+std::vector<COLORREF> PixelsOf(HWND hwnd) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  Capture capture(hwnd);
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < client.bottom; ++y) {
+    for (int x = 0; x < client.right; ++x) pixels.push_back(capture.At(x, y));
+  }
+  return pixels;
+}
+
+// The first and the last column of hwnd that hold a pixel other than background; -1 when none.
+std::pair<int, int> InkColumns(HWND hwnd, COLORREF background) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  Capture capture(hwnd);
+  std::pair<int, int> columns{-1, -1};
+  for (int x = 0; x < client.right; ++x) {
+    for (int y = 0; y < client.bottom; ++y) {
+      if (capture.At(x, y) == background) continue;
+      if (columns.first < 0) columns.first = x;
+      columns.second = x;
+      break;
+    }
+  }
+  return columns;
+}
+
+struct TipSearch {
+  HWND form, control;
+  std::optional<std::wstring> text;
+};
+
+BOOL CALLBACK FindTip(HWND hwnd, LPARAM param) {
+  auto* s = reinterpret_cast<TipSearch*>(param);
+  if (ClassOf(hwnd) != TOOLTIPS_CLASSW || GetWindow(hwnd, GW_OWNER) != s->form) return TRUE;
+  const auto count = static_cast<int>(SendMessageW(hwnd, TTM_GETTOOLCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    wchar_t text[1024] = {};
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.lpszText = text;
+    if (!SendMessageW(hwnd, TTM_ENUMTOOLSW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&tool))) continue;
+    if (tool.uId != reinterpret_cast<UINT_PTR>(s->control)) continue;
+    text[0] = L'\0';
+    tool.lpszText = text;
+    SendMessageW(hwnd, TTM_GETTEXTW, std::size(text), reinterpret_cast<LPARAM>(&tool));
+    s->text = text;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The text of the tooltip that the form's window keeps for control; nullopt when there is none.
+std::optional<std::wstring> TipOf(HWND form, HWND control) {
+  TipSearch search{form, control, std::nullopt};
+  EnumThreadWindows(GetCurrentThreadId(), FindTip, reinterpret_cast<LPARAM>(&search));
+  return search.text;
+}
+
+class FormWindowReadingTest : public FormWindowTest {
+ protected:
+  ReadingForm& ShownReadingForm() {
+    reading_ = std::make_unique<ReadingForm>(system_);
+    reading_->Show();
+    EXPECT_NE(reading_->Window(), nullptr) << "the form has no window";
+    SetForegroundWindow(reading_->Hwnd());
+    system_.Yield();
+    return *reading_;
+  }
+  void TearDown() override {
+    reading_.reset();
+    FormWindowTest::TearDown();
+  }
+  std::unique_ptr<ReadingForm> reading_;
+};
+
+// The box's text, what a screen reader reads and a copy takes, is the whole path. Drawn without
+// the focus, a path too wide keeps its root and fits between the margins, at any DPI; the tooltip
+// holds the whole path. With the focus the edit draws the whole path itself, from the same root.
+TEST_F(FormWindowReadingTest, APathTooWideIsDrawnToFitWhileTheBoxHoldsItWhole) {
+  ReadingForm& form = ShownReadingForm();
+  HWND box = form.Of(form.Path);
+  const std::wstring root = L"C:\\users\\";
+  const std::wstring path = root + L"root\\AppData\\Local\\Programs\\出力先のフォルダ\\MORVEN";
+  form.Path.SetText(path);
+  EXPECT_EQ(TextOf(box), path);
+  EXPECT_EQ(TipOf(form.Hwnd(), box), path);
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+
+  for (const UINT dpi : {form.Window()->Dpi(), form.Window()->Dpi() == 144u ? 192u : 144u}) {
+    SCOPED_TRACE(testing::Message() << dpi << " dpi");
+    if (dpi != form.Window()->Dpi()) {
+      RECT suggested{40, 60, 640, 560};
+      SendMessageW(form.Hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+      system_.Yield();
+    }
+    SetFocus(form.Of(form.Ok));
+    system_.Yield();
+    RECT client{};
+    GetClientRect(box, &client);
+    const auto margins = static_cast<DWORD>(SendMessageW(box, EM_GETMARGINS, 0, 0));
+    const auto [first, last] = InkColumns(box, face);
+    EXPECT_GE(first, static_cast<int>(LOWORD(margins)));
+    EXPECT_LT(last, client.right - static_cast<int>(HIWORD(margins))) << "cut off";
+    EXPECT_GT(last, client.right / 2) << "shortened more than it needs";
+    const std::vector<COLORREF> drawn = PixelsOf(box);
+
+    SetFocus(box);
+    system_.Yield();
+    HideCaret(box);
+    const std::vector<COLORREF> whole = PixelsOf(box);
+    ShowCaret(box);
+    EXPECT_NE(whole, drawn) << "with the focus the box draws the same as without";
+    // The root stands in the same pixels in both.
+    HDC dc = GetDC(box);
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(box, WM_GETFONT, 0, 0)));
+    SIZE rootSize{};
+    GetTextExtentPoint32W(dc, root.c_str(), static_cast<int>(root.size()), &rootSize);
+    SelectObject(dc, previous);
+    ReleaseDC(box, dc);
+    for (int y = 0; y < client.bottom; ++y) {
+      for (int x = 0; x < LOWORD(margins) + rootSize.cx; ++x) {
+        const std::size_t at = static_cast<std::size_t>(y) * client.right + x;
+        ASSERT_EQ(whole[at], drawn[at]) << "the root differs at " << x << ", " << y;
+      }
+    }
+    SetFocus(form.Of(form.Ok));
+    system_.Yield();
+    EXPECT_EQ(PixelsOf(box), drawn) << "without the focus again";
+    EXPECT_EQ(TipOf(form.Hwnd(), box), path);
+    EXPECT_EQ(TextOf(box), path);
+  }
+
+  // A path that fits is drawn by the edit as it is, and no tooltip repeats it.
+  form.Path.SetText(L"C:\\OUT");
+  EXPECT_EQ(TextOf(box), L"C:\\OUT");
+  EXPECT_EQ(TipOf(form.Hwnd(), box), L"");
+}
+
+// A label that takes the focus is a link: after OK in the tab order, with a focus rectangle;
+// Enter and Space click it (a held key once), Enter without pressing the default button.
+TEST_F(FormWindowReadingTest, TabReachesALinkAndEnterAndSpaceClickIt) {
+  ReadingForm& form = ShownReadingForm();
+  HWND ok = form.Of(form.Ok), link = form.Of(form.Link);
+  EXPECT_EQ(GetNextDlgTabItem(form.Hwnd(), ok, FALSE), link);
+  EXPECT_FALSE(GetWindowLongW(form.Of(form.Note), GWL_STYLE) & WS_TABSTOP) << "a plain label is no stop";
+  SetFocus(ok);
+  system_.Yield();
+  const std::vector<COLORREF> unfocused = PixelsOf(link);
+
+  Key(ok, VK_TAB);
+  ASSERT_EQ(GetFocus(), link);
+  EXPECT_NE(PixelsOf(link), unfocused) << "no focus rectangle";
+  Key(link, VK_RETURN);
+  EXPECT_EQ(form.linkClicks, 1);
+  EXPECT_EQ(form.okPresses, 0) << "Enter pressed the default button";
+  Key(link, VK_SPACE);
+  EXPECT_EQ(form.linkClicks, 2);
+  // A held key repeats its key-down, with the previous state down.
+  PostMessageW(link, WM_KEYDOWN, VK_SPACE, static_cast<LPARAM>(0x40000001));
+  system_.Yield();
+  EXPECT_EQ(form.linkClicks, 2);
+
+  Key(link, VK_TAB);
+  EXPECT_EQ(GetFocus(), form.Of(form.Path)) << "Tab goes on";
+  EXPECT_EQ(PixelsOf(link), unfocused);
+}
+
+// The system's colours as a high-contrast theme sets them, for a test's time; the old ones come
+// back afterwards (Wine keeps them in the prefix's registry).
+class SystemColours {
+ public:
+  SystemColours(std::vector<int> indexes, const std::vector<COLORREF>& colours) : indexes_(std::move(indexes)) {
+    for (int index : indexes_) old_.push_back(GetSysColor(index));
+    SetSysColors(static_cast<int>(indexes_.size()), indexes_.data(), colours.data());
+  }
+  ~SystemColours() { SetSysColors(static_cast<int>(indexes_.size()), indexes_.data(), old_.data()); }
+  SystemColours(const SystemColours&) = delete;
+  SystemColours& operator=(const SystemColours&) = delete;
+
+ private:
+  std::vector<int> indexes_;
+  std::vector<COLORREF> old_;
+};
+
+// The relative luminance contrast of two colours (1 to 21).
+double Contrast(COLORREF a, COLORREF b) {
+  const auto luminance = [](COLORREF c) {
+    const auto channel = [](int value) {
+      const double v = value / 255.0;
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(GetRValue(c)) + 0.7152 * channel(GetGValue(c)) + 0.0722 * channel(GetBValue(c));
+  };
+  const double x = luminance(a) + 0.05, y = luminance(b) + 0.05;
+  return x > y ? x / y : y / x;
+}
+
+// A link in the link colour stays readable whatever theme the user switches to while the window
+// is open: the colour most of its ink has (the rest is the glyphs' smoothed edges) is the theme's
+// link colour, which stands out from the theme's face.
+TEST_F(FormWindowReadingTest, ALinkTakesTheThemesLinkColour) {
+  struct Scheme {
+    const char* name;
+    COLORREF face, text, link;
+  };
+  const Scheme schemes[] = {
+      {"High Contrast Black", RGB(0, 0, 0), RGB(255, 255, 255), RGB(255, 255, 0)},
+      {"High Contrast White", RGB(255, 255, 255), RGB(0, 0, 0), RGB(0, 0, 159)},
+      {"High Contrast #1", RGB(0, 0, 0), RGB(255, 255, 0), RGB(0, 255, 0)},
+      {"High Contrast #2", RGB(0, 0, 0), RGB(0, 255, 0), RGB(128, 128, 255)},
+      {"standard", RGB(240, 240, 240), RGB(0, 0, 0), RGB(0, 102, 204)},
+  };
+  ReadingForm& form = ShownReadingForm();
+  for (const Scheme& scheme : schemes) {
+    SCOPED_TRACE(scheme.name);
+    SystemColours theme({COLOR_BTNFACE, COLOR_BTNTEXT, COLOR_HOTLIGHT}, {scheme.face, scheme.text, scheme.link});
+    system_.Yield();
+    std::map<COLORREF, int> ink;
+    for (COLORREF c : PixelsOf(form.Of(form.Link))) {
+      if (c != scheme.face) ++ink[c];
+    }
+    ASSERT_FALSE(ink.empty()) << "the link shows nothing";
+    const auto most = std::max_element(ink.begin(), ink.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    EXPECT_EQ(most->first, scheme.link) << "drawn in " << std::hex << most->first;
+    EXPECT_GE(Contrast(most->first, scheme.face), 4.5);
+  }
+}
+
+// A new layout paints every control anew, not only the form: a child given a new font keeps its
+// old pixels otherwise, where it stays in place (a new message font) or where the system copies
+// its pixels along as it moves (a new DPI, on a display).
+TEST_F(FormWindowTest, ANewLayoutRepaintsEveryChildWindow) {
+  struct Row {
+    const char* what;
+    UINT message;
+    bool newDpi;
+  };
+  const Row rows[] = {{"a new DPI", WM_DPICHANGED, true}, {"a new message font", WM_SETTINGCHANGE, false}};
+  TestForm& form = ShownForm();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    RedrawWindow(form.Hwnd(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(form.Hwnd(), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+      RECT client{};
+      GetClientRect(child, &client);
+      if (IsRectEmpty(&client)) continue;  // an image without its picture yet: nothing to paint
+      children.push_back(child);
+      ASSERT_FALSE(GetUpdateRect(child, nullptr, FALSE)) << "painted before the change";
+    }
+    ASSERT_GE(children.size(), 8u);
+    if (row.newDpi) {
+      const UINT dpi = form.Dpi() == 192 ? 144 : 192;
+      RECT suggested{40, 60, 640, 560};
+      SendMessageW(form.Hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    } else {
+      SendMessageW(form.Hwnd(), WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0);
+    }
+    for (HWND child : children) {
+      const std::wstring className = ClassOf(child);
+      SCOPED_TRACE(testing::Message() << "a child of class " << std::string(className.begin(), className.end()));
+      RECT client{}, update{};
+      GetClientRect(child, &client);
+      ASSERT_TRUE(GetUpdateRect(child, &update, FALSE)) << "not to be painted";
+      EXPECT_TRUE(EqualRect(&client, &update)) << "only a part of it to be painted";
+    }
+  }
 }
 
 TEST_F(FormWindowTest, AModalFormDisablesTheOtherWindowsUntilItIsUnloaded) {
