@@ -53,12 +53,13 @@ done
 
 # At 150 % scaling (144 dots per inch), in a prefix of its own: the form windows, the progress
 # window, whose bar must still fill its track, the settings window's layout and the About window.
+# Each with a bound, as under CTest (a few seconds each here).
 if [ -x build/win64/tests/win32_tests.exe ] && [ -x build/win64/tests/e2e_tests.exe ]; then
   scaled="$PWD/build/wineprefix-150"
   MORVEN_WINEPREFIX="$scaled" MORVEN_WINE_DPI=144 bash scripts/wine-prefix.sh start
-  step env MORVEN_WINEPREFIX="$scaled" tests/support/wine-run build/win64/tests/win32_tests.exe \
+  step timeout 120 env MORVEN_WINEPREFIX="$scaled" tests/support/wine-run build/win64/tests/win32_tests.exe \
     --gtest_filter='FormWindow*:DefaultFont*'
-  wine_step env MORVEN_WINEPREFIX="$scaled" MORVEN_EXE="$PWD/build/win64/morven.exe" \
+  wine_step timeout 120 env MORVEN_WINEPREFIX="$scaled" MORVEN_EXE="$PWD/build/win64/morven.exe" \
     tests/support/wine-run build/win64/tests/e2e_tests.exe \
     --gtest_filter='*ProgressWindow*:*SettingsWindowTest.Layout*:*AboutWindow*'
 fi
