@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Creates the project's Wine prefix once (64-bit with 32-bit support) and starts its wineserver
-# and Wine's services detached, so that CTest does not wait on a pipe they inherit; stop ends every
-# Wine process of the prefix by its process id, and end every one of the prefixes in or under the
-# folders given (test.sh, when a tier ends). Usage:
+# and Wine's services detached, so that CTest does not wait on a pipe they inherit. stop ends every
+# Wine process of the prefix, by its process id; end does so for every prefix that is one of the
+# folders given or inside one (test.sh, when a tier ends). Usage:
 #   wine-prefix.sh start | stop | end FOLDER...
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,14 +24,15 @@ wine_processes() {
     done
   done
 }
-end() {  # FOLDER...: asked to end, then killed after three seconds
+end() {  # FOLDER...: asked to end, then killed after a second (a winedevice.exe ignores the asking)
   local pids pid
   pids=$(wine_processes "$@")
   [ -n "$pids" ] || return 0
   # shellcheck disable=SC2086
   kill $pids 2>/dev/null || true
-  for _ in $(seq 30); do
-    for pid in $pids; do kill -0 "$pid" 2>/dev/null && break; pid=""; done
+  for _ in $(seq 10); do
+    # One that has ended but is not yet reaped by its parent is not waited for.
+    for pid in $pids; do grep -qs '^State:[[:space:]]*[^Z]' "/proc/$pid/status" && break; pid=""; done
     [ -n "${pid:-}" ] || return 0
     sleep 0.1
   done
