@@ -42,11 +42,22 @@ if [ -z "${MORVEN_RUN_LOCKED:-}" ]; then
   MORVEN_RUN_LOCKED=1 exec flock -o "$prefix_lock" bash "${BASH_SOURCE[0]}" "${ok[@]}" "$@"
 fi
 
+# The package check is skipped while neither it nor what it looks at has changed since it last
+# passed here: dpkg rewrites its status file whenever a package comes or goes, and the generated
+# locales are one archive.
+setup_state() {
+  sha1sum <"$here/scripts/setup-debian.sh"
+  stat -c '%n %s %y' /var/lib/dpkg/status /var/lib/dpkg/arch /usr/lib/locale/locale-archive 2>&1
+}
 # The locale is given to a bash started after the setup, which may have just generated it: a
 # process that looked for it before (or read the locale archive before it was remade) goes on not
 # finding it, and bash warns at any assignment of LC_ALL, one in front of a command included.
 if [ -z "${MORVEN_RUN_SET_UP:-}" ]; then
-  bash "$here/scripts/setup-debian.sh"
+  passed="$here/build/setup-debian.passed"
+  if [ "$(setup_state)" != "$(cat "$passed" 2>/dev/null)" ]; then
+    bash "$here/scripts/setup-debian.sh"
+    setup_state >"$passed"  # as the setup left it
+  fi
   exec env MORVEN_RUN_SET_UP=1 LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 bash "${BASH_SOURCE[0]}" "${ok[@]}" "$@"
 fi
 

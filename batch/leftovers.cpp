@@ -8,16 +8,6 @@
 #include "settings/settings_file.h"
 
 namespace morven {
-namespace {
-
-// Whether the file begins as a settings file does, in either of its encodings.
-bool IsSettingsFile(platform::Files& files, const std::wstring& path) {
-  std::string head = core::ReadUpTo(*files.OpenRead(path), kSettingsByteOrderMark.size() + kSettingsHeader.size());
-  if (head.rfind(kSettingsByteOrderMark, 0) == 0) head.erase(0, kSettingsByteOrderMark.size());
-  return head.rfind(kSettingsHeader, 0) == 0;
-}
-
-}  // namespace
 
 void CleanLeftovers(platform::Files& files, platform::Process& process, const std::wstring& folder) {
   const std::wstring prefix = TrimTrailingBackslash(folder) + L"\\";

@@ -6,7 +6,6 @@
 #include "batch/handover.h"
 #include "batch/leftovers.h"
 #include "core/failure.h"
-#include "core/paths.h"
 #include "settings/settings_file.h"
 
 namespace morven {
@@ -45,9 +44,7 @@ void StartUp::Load() {
   }
   // Before the settings are read: a save that an earlier version left half done is put right.
   CleanLeftovers(services_, services_, services_.ProgramFolder());
-  if (const auto user = UserSettingsPath(services_)) {
-    CleanLeftovers(services_, services_, user->substr(0, NameStart(*user) - 1));
-  }
+  if (const auto user = UserSettingsFolder(services_)) CleanLeftovers(services_, services_, *user);
 
   decision_ = Decide(collected);
 }

@@ -54,7 +54,8 @@ spread() {
 }
 ratios() { paste "$1" "$2" | awk '{ print $1 / $2 }'; }
 
-# Lone starts from the shell, as a user's drop starts morven.exe: the whole of Wine's start, with
+# Lone starts from the shell, as a user's drop starts morven.exe: the whole of Wine's start (its
+# 64-bit loader, as tests/support/wine-run starts a 64-bit program, no start.exe), with
 # the desktop process kept by a window of another program, or gone (it ends about a second after
 # the last window; each run here comes two seconds after the one before). Both programs run
 # from the program folder bench_wine made, morven.exe with its settings file there.
@@ -104,8 +105,8 @@ lone with
 lone without
 
 # The runner on a small file after its first run, against the same runner starting a program that
-# shows one window and ends, and against that program started by wine alone on the runner's
-# display and prefix: what morven.sh adds to any program, and what morven.exe needs more.
+# shows one window and ends, and against that program started by Wine's 64-bit loader alone on
+# the runner's display and prefix: what morven.sh adds to any program, and what morven.exe needs more.
 tiny="$data/TINY.DXF"
 printf '  0\r\nSECTION\r\n  2\r\nHEADER\r\n999\r\nCreated using Rokkaku-Daioh\r\n  0\r\nEOF\r\n' >"$tiny"
 window_program=$(windows "$PWD/build/win64/bench/bench_window.exe")
@@ -116,8 +117,8 @@ runner() {  # morven|window: the time of one run of morven.sh
   case "$1" in
     morven) ./morven.sh "$tiny" >/dev/null ;;
     window) MORVEN_RUN_PROGRAM=$window_program ./morven.sh >/dev/null ;;
-    alone) WINEPREFIX="$PWD/build/wineprefix-run" DISPLAY=":$(cat build/wineprefix-run.display)" \
-             wine build/win64/bench/bench_window.exe </dev/null >/dev/null 2>&1 ;;
+    alone) MORVEN_WINEPREFIX="$PWD/build/wineprefix-run" DISPLAY=":$(cat build/wineprefix-run.display)" \
+             "$wine_run" build/win64/bench/bench_window.exe </dev/null >/dev/null 2>&1 ;;
   esac
   end=$(now)
   echo "$end - $start" | bc
@@ -134,8 +135,8 @@ echo "morven.sh after its first run, $rounds paired runs:"
 printf '  %-40s %10s %10s %10s\n' "" min median max
 spread "./morven.sh TINY.DXF (the report box)" s <"$dir/morven"
 spread "./morven.sh with a one-window program" s <"$dir/window"
-spread "the one-window program by wine alone" s <"$dir/alone"
+spread "the one-window program by wine64 alone" s <"$dir/alone"
 paste "$dir/morven" "$dir/window" | awk '{ print $1 - $2 }' | spread "morven.sh: morven.exe less the other" s
-paste "$dir/window" "$dir/alone" | awk '{ print $1 - $2 }' | spread "the other: morven.sh less wine alone" "s  (goal <= 1)"
+paste "$dir/window" "$dir/alone" | awk '{ print $1 - $2 }' | spread "the other: morven.sh less wine64 alone" "s  (goal <= 1)"
 rm -r "$dir"
 echo "$(load)"

@@ -1,13 +1,45 @@
 #!/usr/bin/env bash
 # Creates the project's Wine prefix once (64-bit with 32-bit support) and starts its wineserver
-# detached, so that CTest does not wait on the pipe the server inherits. Usage:
-#   wine-prefix.sh start | stop
+# and Wine's services detached, so that CTest does not wait on a pipe they inherit. stop ends every
+# Wine process of the prefix, by its process id; end does so for every prefix that is one of the
+# folders given or inside one (test.sh, when a tier ends). Usage:
+#   wine-prefix.sh start | stop | end FOLDER...
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 export WINEPREFIX="${MORVEN_WINEPREFIX:-$here/build/wineprefix}"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Windows takes its locale from the Unix one: Japanese, as tests/support/wine-run runs it.
 export LANG="${MORVEN_LANG:-ja_JP.UTF-8}" LC_ALL="${MORVEN_LANG:-ja_JP.UTF-8}"
+# Wine's own programs: the server, the loaders and so every Windows process.
+wine_dir=$(dirname "$(readlink -f "$(command -v wineserver)")")
+# The ids of Wine's processes whose prefix is one of the folders given or inside one.
+wine_processes() {
+  local pid exe prefix folder
+  for pid in $(ps -eo pid=); do
+    exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || continue
+    [ "${exe%/*}" = "$wine_dir" ] || continue
+    prefix=$(tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | sed -n 's/^WINEPREFIX=//p')
+    for folder in "$@"; do
+      case "$prefix" in "$folder" | "$folder"/*) echo "$pid"; break ;; esac
+    done
+  done
+}
+end() {  # FOLDER...: asked to end, then killed after a second (a winedevice.exe ignores the asking)
+  local pids pid
+  pids=$(wine_processes "$@")
+  [ -n "$pids" ] || return 0
+  # shellcheck disable=SC2086
+  kill $pids 2>/dev/null || true
+  for _ in $(seq 10); do
+    # One that has ended but is not yet reaped by its parent is not waited for.
+    for pid in $pids; do grep -qs '^State:[[:space:]]*[^Z]' "/proc/$pid/status" && break; pid=""; done
+    [ -n "${pid:-}" ] || return 0
+    sleep 0.1
+  done
+  # shellcheck disable=SC2086
+  kill -KILL $pids 2>/dev/null || true
+}
+
 case "${1:-start}" in
   start)
     mkdir -p "$(dirname "$WINEPREFIX")"
@@ -48,12 +80,16 @@ case "${1:-start}" in
     wine cmd /c exit </dev/null >/dev/null 2>&1 || true
     ;;
   stop)
-    wineserver -k 2>/dev/null || true
+    end "$WINEPREFIX"
     small="$WINEPREFIX-smalldisk"
     if mountpoint -q "$small"; then
       sudo=""
       [ "$(id -u)" -eq 0 ] || sudo="sudo -n"
       $sudo umount "$small" 2>/dev/null || true
     fi
+    ;;
+  end)
+    shift
+    end "$@"
     ;;
 esac

@@ -29,6 +29,10 @@
 namespace morven {
 namespace {
 
+// The file's first line, and the mark in front of it that says the file is UTF-8.
+constexpr std::string_view kSettingsHeader = "[MORVEN]";
+constexpr std::string_view kSettingsByteOrderMark = "\xEF\xBB\xBF";
+
 constexpr std::int16_t kVersion = 2;
 // A text of N UTF-16 units is at most 3N bytes in code page 932 or UTF-8: a text item is read no
 // further than that, so a huge one costs one pass of the reader and no decoding.
@@ -81,10 +85,16 @@ std::wstring SettingsFilePath(const std::wstring& programFolder) {
   return TrimTrailingBackslash(programFolder) + L"\\MORVEN.INI";
 }
 
-std::optional<std::wstring> UserSettingsPath(platform::Process& process) {
+std::optional<std::wstring> UserSettingsFolder(platform::Process& process) {
   const std::wstring appData = TrimTrailingBackslash(process.Environment(L"APPDATA"));
   if (!IsOutputFolder(appData) || IsBareDrive(appData)) return std::nullopt;
-  return appData + L"\\MORVEN\\MORVEN.INI";
+  return appData + L"\\MORVEN";
+}
+
+bool IsSettingsFile(platform::Files& files, const std::wstring& path) {
+  std::string head = core::ReadUpTo(*files.OpenRead(path), kSettingsByteOrderMark.size() + kSettingsHeader.size());
+  if (head.rfind(kSettingsByteOrderMark, 0) == 0) head.erase(0, kSettingsByteOrderMark.size());
+  return head.rfind(kSettingsHeader, 0) == 0;
 }
 
 SettingsRead ReadSettingsFile(const SettingsControls& form) {
@@ -97,12 +107,14 @@ SettingsRead ReadSettingsFile(const SettingsControls& form) {
     form.settingsHome = SettingsHome::ProgramFolder;
     return read;
   }
-  const std::optional<std::wstring> user = UserSettingsPath(process);
+  const std::optional<std::wstring> folder = UserSettingsFolder(process);
+  if (!folder) return read;
+  const std::wstring user = SettingsFilePath(*folder);
   bool kept = false;
-  if (user) CarryOn([&] { kept = (files.Attributes(*user) & core::kAttrDirectory) == 0; });
+  CarryOn([&] { kept = (files.Attributes(user) & core::kAttrDirectory) == 0; });
   if (!kept) return read;
   form.settingsHome = SettingsHome::UserFolder;
-  return ReadSettingsFrom(form, *user);
+  return ReadSettingsFrom(form, user);
 }
 
 namespace {
@@ -227,7 +239,7 @@ bool WriteSettingsFile(const SettingsControls& form) {
     }
   };
   const auto nothing = [] {};
-  const std::optional<std::wstring> user = UserSettingsPath(process);
+  const std::optional<std::wstring> user = UserSettingsFolder(process);
   if (form.settingsHome != SettingsHome::UserFolder) {
     if (attempt([&] { return SettingsFilePath(process.ProgramFolder()); }, nothing)) return true;
   }
@@ -236,8 +248,7 @@ bool WriteSettingsFile(const SettingsControls& form) {
   const bool toUser = form.settingsHome == SettingsHome::UserFolder ||
                       (form.settingsHome == SettingsHome::ProgramFolderOrUser && denied && user);
   if (toUser && user) {
-    const std::wstring folder = user->substr(0, NameStart(*user) - 1);
-    if (attempt([&] { return *user; }, [&] { files.CreateFolder(folder); })) return true;
+    if (attempt([&] { return SettingsFilePath(*user); }, [&] { files.CreateFolder(*user); })) return true;
   }
   std::wstring text = kWriteFailed;
   for (const std::wstring& path : tried) text += L"\r\n" + path;

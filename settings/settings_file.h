@@ -9,17 +9,13 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
+#include "platform/files.h"
 #include "platform/process.h"
 #include "settings/settings_controls.h"
 
 namespace morven {
 
-
-// The file's first line, and the mark in front of it that says the file is UTF-8.
-inline constexpr std::string_view kSettingsHeader = "[MORVEN]";
-inline constexpr std::string_view kSettingsByteOrderMark = "\xEF\xBB\xBF";
 
 enum class SettingsReadOutcome {
   Applied,         // every item read and applied, the folder list took the saved folder
@@ -36,9 +32,12 @@ struct SettingsRead {
 // programFolder without one trailing backslash, then "\MORVEN.INI": "C:\" gives "C:\MORVEN.INI".
 std::wstring SettingsFilePath(const std::wstring& programFolder);
 
-// %APPDATA%\MORVEN\MORVEN.INI, where a copy that can't write beside itself keeps its settings;
-// nothing when APPDATA is unset or no full path.
-std::optional<std::wstring> UserSettingsPath(platform::Process& process);
+// %APPDATA%\MORVEN, the user's settings folder, where a copy that can't write beside itself keeps
+// its settings; nothing when APPDATA is unset or no full path.
+std::optional<std::wstring> UserSettingsFolder(platform::Process& process);
+
+// Whether the file at path begins as a settings file does, in either of its encodings.
+bool IsSettingsFile(platform::Files& files, const std::wstring& path);
 
 // Applies MORVEN.INI to the settings window's controls as it reads it, through their setters, so that their
 // handlers run as for a user's change; the file is closed on every outcome. The file beside the

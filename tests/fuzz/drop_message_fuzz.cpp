@@ -115,6 +115,8 @@ std::string Built(FuzzedDataProvider& in) {
   return bytes;
 }
 
+}  // namespace
+
 void Run(FuzzedDataProvider& in) {
   const std::string bytes = in.ConsumeBool() ? Built(in) : in.ConsumeRemainingBytesAsString();
   const std::optional<std::vector<std::wstring>> paths = DecodeDrop(bytes.data(), bytes.size());
@@ -132,11 +134,4 @@ void Run(FuzzedDataProvider& in) {
   Expect(EncodeDrop(*paths) == bytes, "the paths encode back to the message");
 }
 
-}  // namespace
 }  // namespace morven::fuzz
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  FuzzedDataProvider in(data, size);
-  morven::fuzz::Run(in);
-  return 0;
-}

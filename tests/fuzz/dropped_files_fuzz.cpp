@@ -14,6 +14,8 @@ namespace {
 // The characters that matter to the split, and some that must not.
 constexpr wchar_t kAlphabet[] = {L' ', L'"', L'\\', L'a', L'B', L'.', L':', L'\t', L'\u3000', L'\u5909', L',', L'/'};
 
+}  // namespace
+
 void Run(FuzzedDataProvider& in) {
   const bool declines = in.ConsumeBool();
   std::wstring line;
@@ -64,11 +66,4 @@ void Run(FuzzedDataProvider& in) {
   }
 }
 
-}  // namespace
 }  // namespace morven::fuzz
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  FuzzedDataProvider in(data, size);
-  morven::fuzz::Run(in);
-  return 0;
-}

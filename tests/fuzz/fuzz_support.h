@@ -16,7 +16,12 @@
 #include "core/failure.h"
 #include "core/file_access.h"
 
+class FuzzedDataProvider;
+
 namespace morven::fuzz {
+
+// Each target's one input, as libFuzzer hands it to fuzz_main.cpp.
+void Run(FuzzedDataProvider& in);
 
 // The error the injected faults fail with, told apart from any the code makes itself.
 inline constexpr std::uint32_t kReadFault = 23;  // ERROR_CRC: a bad sector

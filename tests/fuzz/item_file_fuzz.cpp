@@ -27,6 +27,8 @@ std::optional<int> ModelInteger(const std::string& text) {
   return static_cast<int>(value);
 }
 
+}  // namespace
+
 void Run(FuzzedDataProvider& in) {
   const std::size_t chunk = in.ConsumeBool() ? in.ConsumeIntegralInRange<std::size_t>(1, 16)
                                              : in.ConsumeIntegralInRange<std::size_t>(1, 64 * 1024);
@@ -169,11 +171,4 @@ void Run(FuzzedDataProvider& in) {
          "a full disk keeps a prefix");
 }
 
-}  // namespace
 }  // namespace morven::fuzz
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  FuzzedDataProvider in(data, size);
-  morven::fuzz::Run(in);
-  return 0;
-}

@@ -55,6 +55,8 @@ bool ModelNameRefused(const std::wstring& name) {
   return Utf16Length(name) > kMaxNameLength || ModelDevice(name);
 }
 
+}  // namespace
+
 void Run(FuzzedDataProvider& in) {
   std::wstring folder;
   switch (in.ConsumeIntegralInRange(0, 3)) {
@@ -95,11 +97,4 @@ void Run(FuzzedDataProvider& in) {
   Expect(SamePath(name, key) && SamePath(key, name), "a name and its key are one file");
 }
 
-}  // namespace
 }  // namespace morven::fuzz
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  FuzzedDataProvider in(data, size);
-  morven::fuzz::Run(in);
-  return 0;
-}

@@ -27,8 +27,10 @@ struct Machine {
   }
 };
 
-void Run(const std::uint8_t* data, std::size_t size) {
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
+}  // namespace
+
+void Run(FuzzedDataProvider& in) {
+  const std::string bytes = in.ConsumeRemainingBytesAsString();
   Machine first;
   first.machine.AddFile(L"C:\\MORVEN\\MORVEN.INI", bytes);
   first.form.Touch();
@@ -52,10 +54,4 @@ void Run(const std::uint8_t* data, std::size_t size) {
   Expect(test::ReadControls(second.form) == applied, "a saved file reads back the same");
 }
 
-}  // namespace
 }  // namespace morven::fuzz
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  morven::fuzz::Run(data, size);
-  return 0;
-}

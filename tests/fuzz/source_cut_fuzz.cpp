@@ -46,6 +46,8 @@ class Progress final : public core::ProgressOps {
   std::chrono::steady_clock::time_point now_{};
 };
 
+}  // namespace
+
 void Run(FuzzedDataProvider& in) {
   // Small reads and blocks reach every boundary with small inputs: the cost of an input is its
   // size over the smaller of the two, so both stay in kilobytes unless the input is.
@@ -107,11 +109,4 @@ void Run(FuzzedDataProvider& in) {
   Expect(progress.Width() == core::kFullBar, "the bar is full at the end");
 }
 
-}  // namespace
 }  // namespace morven::fuzz
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  FuzzedDataProvider in(data, size);
-  morven::fuzz::Run(in);
-  return 0;
-}

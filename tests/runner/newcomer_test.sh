@@ -2,10 +2,11 @@
 # The README's run command as a newcomer meets it: in a fresh clone of this checkout, where
 # nothing has been built, with nothing else run before it. A first run stopped by Ctrl-C while it
 # builds; the first whole run (the welcome, the settings saved with OK); then ten files dropped at
-# once whose names Explorer passes quoted or bare, all converted; a run without files; a path no
-# drop can carry, refused before the program starts; last, a run right after the setup generated
-# the locale, which the shell must not warn of. The clone holds the checkout's tracked files as they are in
-# its working tree, uncommitted changes included; untracked files are left out, as a clone would.
+# once whose names Explorer passes quoted or bare, all converted; a run without files; last, a run
+# right after the setup generated the locale, which the shell must not warn of. Before all of
+# them, a path with each character that no drop can carry, refused before anything is built. The
+# clone holds the checkout's tracked files as they are in its working tree, uncommitted changes
+# included; untracked files are left out, as a clone would.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 work="$here/build/newcomer"
@@ -65,7 +66,6 @@ names=(
   "it's.DXF"
 )
 for name in "${names[@]}"; do printf '%s' "$source_text" >"$files/$name"; done
-printf '%s' "$source_text" >"$files/say \"hi\".DXF"
 dropped=()
 for name in "${names[@]}"; do dropped+=("../drawings/$name"); done
 
@@ -79,6 +79,26 @@ run() {  # NAME ARG...: the README's command in the clone; its output in $work/N
 shows() { grep -qF -- "$2" "$work/$1.out"; }
 quiet() { [ ! -s "$work/$1.err" ] || { sed 's/^/    stderr: /' "$work/$1.err" >&2; false; }; }
 code() { [ "$(cat "$work/$1.code")" = "$2" ]; }
+
+# Each character that Windows allows in no file name, in a path of its own, is refused before
+# anything is built or started: exit code 2, the character named, nothing from the program.
+refused=('"' '\' ':' '*' '?' '<' '>' '|' $'\x01')
+for c in "${refused[@]}"; do
+  case "$c" in
+    [[:cntrl:]]) said="holds a control character, which"; shown='\x01' ;;
+    *) said="holds the character $c, which"; shown=$c ;;
+  esac
+  name="a${c}b.DXF"
+  printf '%s' "$source_text" >"$files/$name"
+  started=$(date +%s%N)
+  run refused "../drawings/$name"
+  took=$((($(date +%s%N) - started) / 1000000))
+  echo "a path with $shown: ./morven.sh '../drawings/a${shown}b.DXF' ($took ms)"
+  check "$shown: it ends with exit code 2" code refused 2
+  check "$shown: it names the character" grep -qF "$said Windows allows in no file name" "$work/refused.err"
+  check "$shown: the program is not started" test ! -s "$work/refused.out"
+done
+check "nothing was built for them" test ! -e "$clone/build/win64"
 
 # A Ctrl-C on the first run, as a terminal sends it, to the run's process group, while it builds.
 (cd "$clone" && exec setsid "${newcomer[@]}" ./morven.sh "../drawings/MY MODEL.DXF") \
@@ -121,13 +141,6 @@ run bare
 check "it ends with exit code 0" code bare 0
 check "it closes the settings window with Cancel" \
   shows bare "closing it with ｷｬﾝｾﾙ (Cancel): nothing is saved."
-
-echo "a path no drop can carry: ./morven.sh '../drawings/say \"hi\".DXF'"
-run refused "../drawings/say \"hi\".DXF"
-check "it ends with exit code 2" code refused 2
-check "it tells why" \
-  grep -qF 'holds the character ", which Windows allows in no file name' "$work/refused.err"
-check "the program is not started" test ! -s "$work/refused.out"
 
 # The setup generates ja_JP.UTF-8 where it is missing, and the shell that ran it may have looked
 # for it before: here it starts in that locale, from a folder of locales (LOCPATH) that lacks it
