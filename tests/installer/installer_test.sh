@@ -6,8 +6,8 @@
 # silent install, the shortcuts, the right-click verb and the uninstall entry, a conversion
 # started as Send To starts it, three started by the verb at once, an install over the first one,
 # one that declines the components and one while MORVEN runs, the silent uninstall (which keeps
-# the settings in AppData), an install for all users and its uninstall, and the zips unpacked and
-# run. test.sh runs it.
+# the settings in AppData) and one with its box ticked (which removes them), an install for all
+# users and its uninstall, and the zips unpacked and run. test.sh runs it.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$here"
@@ -396,6 +396,42 @@ check "the uninstaller for the name rule uninstalls" uninstall_silently
 kept=$(for name in $unmarked $others; do echo "$name"; done | LC_ALL=C sort | tr '\n' ' ')
 check "in the program folder only MORVEN's own go ($(ls -A "$programs" | LC_ALL=C sort | tr '\n' ' '))" \
   test "$(ls -A "$programs" | LC_ALL=C sort | tr '\n' ' ')" = "$kept"
+rm -rf "$programs" "$roaming_morven"
+
+say "the uninstaller's box, ticked"
+# Its page on a display of its own, the box ticked by its key (Alt+D), then Enter: the settings in
+# AppData go, a file of the user's there stays, and with it the folder.
+check "the installer for the ticked box installs" run "$setup" /S
+mkdir -p "$roaming_morven"
+settings "(fixed)" >"$roaming_morven/MORVEN.INI"
+printf 'my notes\r\n' >"$roaming_morven/notes.txt"
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+read -r number <"$work/display"
+rm -f "$work/display"
+run reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f
+wineserver -k
+export DISPLAY=":$number"
+run "$win_programs\\uninstall.exe"
+ticked=""
+if timeout 60 xdotool search --sync --onlyvisible --name 'MORVEN アンインストール' >/dev/null; then
+  sleep 2
+  xdotool key alt+d
+  sleep 1
+  xdotool key Return
+  for _ in $(seq 60); do
+    run reg query "$uninstall_key" || { ticked=1; break; }
+    sleep 1
+  done
+fi
+check "the uninstaller with its box ticked uninstalls" test -n "$ticked"
+check "the ticked box removes MORVEN.INI in AppData, the user's file stays ($(ls "$roaming_morven" 2>/dev/null | tr '\n' ' '))" \
+  test "$(ls "$roaming_morven" 2>/dev/null | tr '\n' ' ')" = "notes.txt "
+wineserver -k
+kill "$xvfb" 2>/dev/null
+unset DISPLAY
+run reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f
 rm -rf "$programs" "$roaming_morven"
 
 say "install for all users"
