@@ -1,7 +1,12 @@
 ; MORVEN's installer, made by scripts/release.sh with Debian's makensis. Per user and without
-; administrator rights: MORVEN keeps MORVEN.INI beside morven.exe, so it must live where the user
-; can write. One installer carries both programs and installs the one that fits Windows.
-; Defined by release.sh: VERSION, WIN64DIR and WIN32DIR (morven.exe and MORVEN.TXT of each),
+; administrator rights by default: MORVEN keeps MORVEN.INI beside morven.exe, so it lives where the
+; user can write. An administrator may install for every user instead (/ALLUSERS, or the choice on
+; its page): into Program Files, where MORVEN keeps each user's settings in %APPDATA%\MORVEN. One
+; installer carries both programs and installs the one that fits Windows.
+; Command line: /S silent; /D=<folder> (last, unquoted); /ALLUSERS; /NOVERB, /NOSENDTO and
+; /NODESKTOP decline the right-click verb, the Send To entry and the desktop shortcut.
+; Defined by release.sh: VERSION, COPYRIGHT, WIN64DIR and WIN32DIR (morven.exe, MORVEN.TXT and
+; RELNOTES.TXT of each),
 ; WIN64KB and WIN32KB (what each installs, uninstaller included, in KiB), OUTFILE, APPDIR (app/,
 ; for the icon), ARTDIR (the side pictures make_art.py drew), SIGN_SCRIPT when the release is
 ; signed, and UNINSTALLER_COPY when release.sh only wants the uninstaller, to measure it.
@@ -16,8 +21,15 @@ SetDateSave on
 !include FileFunc.nsh
 !include MUI2.nsh
 
+!include nsDialogs.nsh
+!include Sections.nsh
+
+; Each under HKCU for this user, or under HKLM for every user (SHCTX follows SetShellVarContext).
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\MORVEN"
-; The right-click verb on .dxf files, for this user only, whatever program opens them.
+; Windows has no Send To folder for all users: each user's own entry is made at that user's next
+; sign-in, by the uninstaller started with /SENDTO (Active Setup runs it once per user).
+!define ACTIVE_SETUP_KEY "Software\Microsoft\Active Setup\Installed Components\MORVEN"
+; The right-click verb on .dxf files, whatever program opens them.
 !define DXF_SHELL_KEY "Software\Classes\SystemFileAssociations\.dxf\shell"
 !define VERB_KEY "${DXF_SHELL_KEY}\MORVEN"
 ; MORVEN marks its own files hidden and temporary until they take their names; the hidden bit is
@@ -30,6 +42,12 @@ SetDateSave on
 !define SILENT_WAIT_SECONDS 30
 ; The exit code of a silent run that gave up waiting; nothing has been changed then.
 !define EXIT_MORVEN_RUNNING 3
+; The exit code of an install or uninstall for every user without administrator rights (Windows'
+; ERROR_ELEVATION_REQUIRED); nothing has been changed then.
+!define EXIT_NEEDS_ADMIN 740
+!define ALLUSERS_SWITCH "/ALLUSERS"
+; Active Setup's form of a version.
+!searchreplace VERSION_COMMAS "${VERSION}" "." ","
 
 Name "MORVEN"
 Caption "MORVEN ${VERSION} セットアップ"
@@ -61,16 +79,17 @@ VIFileVersion "${VERSION}.0"
 
 ; Said only over an earlier install (see .onInit).
 Var UpgradeText
-!define MUI_WELCOMEPAGE_TEXT "MORVEN ${VERSION} を次のフォルダにインストールします。管理者の権限は要りません。$\r$\n$\r$\n$INSTDIR$\r$\n$\r$\n$UpgradeTextMORVEN を実行中のときは、終了してから「次へ」をクリックしてください。"
+!define MUI_WELCOMEPAGE_TEXT "MORVEN ${VERSION} をインストールします。$\r$\n$\r$\n$UpgradeTextMORVEN を実行中のときは、終了してから「次へ」をクリックしてください。"
 !define MUI_PAGE_CUSTOMFUNCTION_PRE PickSidePicture
 !insertmacro MUI_PAGE_WELCOME
+Page custom InstallForPage InstallForLeave
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_PAGE_CUSTOMFUNCTION_PRE PickSidePicture
 !insertmacro MUI_PAGE_FINISH
 !define MUI_UNCONFIRMPAGE_TEXT_TOP "MORVEN を次のフォルダからアンインストールします。「アンインストール」をクリックすると始まります。"
-!define MUI_PAGE_CUSTOMFUNCTION_SHOW un.WidenUninstallButton
-!define MUI_PAGE_CUSTOMFUNCTION_LEAVE un.RestoreUninstallButton
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW un.ConfirmShow
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE un.ConfirmLeave
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Japanese"
@@ -80,7 +99,7 @@ UninstallButtonText "アンインストール(&U)"
 
 VIAddVersionKey /LANG=${LANG_JAPANESE} "ProductName" "MORVEN"
 VIAddVersionKey /LANG=${LANG_JAPANESE} "CompanyName" "MORVEN"
-VIAddVersionKey /LANG=${LANG_JAPANESE} "LegalCopyright" "MORVEN"
+VIAddVersionKey /LANG=${LANG_JAPANESE} "LegalCopyright" "${COPYRIGHT}"
 VIAddVersionKey /LANG=${LANG_JAPANESE} "FileDescription" "MORVEN ${VERSION} セットアップ"
 VIAddVersionKey /LANG=${LANG_JAPANESE} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_JAPANESE} "ProductVersion" "${VERSION}"
@@ -114,6 +133,27 @@ FunctionEnd
 !insertmacro WAIT_FOR_MORVEN_CLOSED ""
 !insertmacro WAIT_FOR_MORVEN_CLOSED "un."
 
+; A component the command line declines (/NOVERB, /NOSENDTO, /NODESKTOP) starts unchosen.
+!macro DECLINE SWITCH SECTION
+  ClearErrors
+  ${GetOptions} $R0 "${SWITCH}" $R1
+  ${IfNot} ${Errors}
+    !insertmacro UnselectSection ${SECTION}
+  ${EndIf}
+!macroend
+
+; 1 when installed for every user.
+Var AllUsers
+; 1 when /D= named the folder: the choice of users does not move it then.
+Var FolderGiven
+
+; A shortcut starts in the folder current when it is made. MORVEN's folder list starts in its
+; current folder: the Documents (every user's for an install for all), not the install folder.
+!macro SHORTCUT LINK TARGET
+  SetOutPath "$DOCUMENTS"
+  CreateShortCut "${LINK}" "${TARGET}"
+!macroend
+
 Section "MORVEN" SecProgram
   SectionIn RO
   Call WaitForMorvenClosed
@@ -124,47 +164,133 @@ Section "MORVEN" SecProgram
     File "${WIN32DIR}\morven.exe"
   ${EndIf}
   File "${WIN64DIR}\MORVEN.TXT"
+  File "${WIN64DIR}\RELNOTES.TXT"
   ; MORVEN.INI is the user's settings: an install over an older one leaves it as it is.
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
-  ; A shortcut starts in the folder current when it is made. MORVEN's folder list starts in its
-  ; current folder: the user's Documents, not the hidden install folder.
-  SetOutPath "$DOCUMENTS"
   CreateDirectory "$SMPROGRAMS\MORVEN"
-  CreateShortCut "$SMPROGRAMS\MORVEN\MORVEN.lnk" "$INSTDIR\morven.exe"
-  CreateShortCut "$SMPROGRAMS\MORVEN\MORVEN マニュアル.lnk" "$INSTDIR\MORVEN.TXT"
-  CreateShortCut "$SENDTO\MORVEN.lnk" "$INSTDIR\morven.exe"
+  !insertmacro SHORTCUT "$SMPROGRAMS\MORVEN\MORVEN.lnk" "$INSTDIR\morven.exe"
+  !insertmacro SHORTCUT "$SMPROGRAMS\MORVEN\MORVEN マニュアル.lnk" "$INSTDIR\MORVEN.TXT"
 
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "MORVEN"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "MORVEN"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\morven.exe,0"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+Section "右クリックメニュー「MORVEN で修正」" SecVerb
   ; Several files chosen start one process each; the first takes the others' paths.
-  WriteRegStr HKCU "${VERB_KEY}" "" "MORVEN で修正"
-  WriteRegStr HKCU "${VERB_KEY}" "Icon" "$INSTDIR\morven.exe,0"
-  WriteRegStr HKCU "${VERB_KEY}\command" "" '"$INSTDIR\morven.exe" "%1"'
+  WriteRegStr SHCTX "${VERB_KEY}" "" "MORVEN で修正"
+  WriteRegStr SHCTX "${VERB_KEY}" "Icon" "$INSTDIR\morven.exe,0"
+  WriteRegStr SHCTX "${VERB_KEY}\command" "" '"$INSTDIR\morven.exe" "%1"'
+SectionEnd
 
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "MORVEN"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "MORVEN"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\morven.exe,0"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
-  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
-  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+Section "[送る] メニューの MORVEN" SecSendTo
+  SetShellVarContext current
+  !insertmacro SHORTCUT "$SENDTO\MORVEN.lnk" "$INSTDIR\morven.exe"
+  ${If} $AllUsers = 1
+    SetShellVarContext all
+    ; A new Version makes Active Setup run the stub again for every user.
+    WriteRegStr HKLM "${ACTIVE_SETUP_KEY}" "" "MORVEN"
+    WriteRegStr HKLM "${ACTIVE_SETUP_KEY}" "Version" "${VERSION_COMMAS}"
+    WriteRegStr HKLM "${ACTIVE_SETUP_KEY}" "StubPath" '"$INSTDIR\uninstall.exe" /SENDTO'
+  ${EndIf}
 SectionEnd
 
 Section "デスクトップのショートカット" SecDesktop
-  SetOutPath "$DOCUMENTS"
-  CreateShortCut "$DESKTOP\MORVEN.lnk" "$INSTDIR\morven.exe"
+  !insertmacro SHORTCUT "$DESKTOP\MORVEN.lnk" "$INSTDIR\morven.exe"
 SectionEnd
 
 Section "-Finish"
-  ; Declined this time: the shortcut of an earlier install goes.
+  ; Declined this time: what an earlier install made goes.
+  ${IfNot} ${SectionIsSelected} ${SecVerb}
+    Call DeleteVerb
+  ${EndIf}
+  ${IfNot} ${SectionIsSelected} ${SecSendTo}
+    SetShellVarContext current
+    Delete "$SENDTO\MORVEN.lnk"
+    ${If} $AllUsers = 1
+      SetShellVarContext all
+      DeleteRegKey HKLM "${ACTIVE_SETUP_KEY}"
+    ${EndIf}
+  ${EndIf}
   ${IfNot} ${SectionIsSelected} ${SecDesktop}
     Delete "$DESKTOP\MORVEN.lnk"
   ${EndIf}
   ; The size the components page showed, in KiB as Windows shows it.
   SectionGetSize ${SecProgram} $0
-  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
+
+!macro DELETE_VERB un
+Function ${un}DeleteVerb
+  DeleteRegKey SHCTX "${VERB_KEY}"
+  ; The keys above the verb go only when nothing else is in them.
+  DeleteRegKey /ifnosubkeys /ifnovalues SHCTX "${DXF_SHELL_KEY}"
+  DeleteRegKey /ifnosubkeys /ifnovalues SHCTX "Software\Classes\SystemFileAssociations\.dxf"
+FunctionEnd
+!macroend
+!insertmacro DELETE_VERB ""
+!insertmacro DELETE_VERB "un."
+
+; For every user: the shell folders, the registry (the 64-bit view on 64-bit Windows, where the
+; 64-bit program runs) and the folder; the administrator's rights are asked for first.
+!macro USE_ALL_USERS un
+Function ${un}UseAllUsers
+  UserInfo::GetAccountType
+  Pop $0
+  ${If} $0 != "Admin"
+    !if "${un}" == "un."
+      ; Windows' list of programs starts the uninstaller without elevating it: once more, elevated.
+      ${IfNot} ${Silent}
+        ClearErrors
+        ExecShell "runas" "$EXEPATH" "_?=$INSTDIR"
+        ${IfNot} ${Errors}
+          Quit
+        ${EndIf}
+      ${EndIf}
+    !endif
+    ${IfNot} ${Silent}
+      MessageBox MB_OK|MB_ICONEXCLAMATION "すべてのユーザーのためにインストール、アンインストールするには、管理者の権限が要ります。$\r$\n「管理者として実行」で起動してください。"
+    ${EndIf}
+    SetErrorLevel ${EXIT_NEEDS_ADMIN}
+    Quit
+  ${EndIf}
+  StrCpy $AllUsers 1
+  SetShellVarContext all
+  ${If} ${RunningX64}
+    SetRegView 64
+  ${EndIf}
+FunctionEnd
+!macroend
+!insertmacro USE_ALL_USERS ""
+!insertmacro USE_ALL_USERS "un."
+
+Function UsePerUser
+  StrCpy $AllUsers 0
+  SetShellVarContext current
+  SetRegView default
+FunctionEnd
+
+; The folder of the mode chosen, unless /D= named one.
+Function SetFolder
+  ${If} $FolderGiven = 1
+    Return
+  ${ElseIf} $AllUsers = 1
+    ${If} ${RunningX64}
+      StrCpy $INSTDIR "$PROGRAMFILES64\MORVEN"
+    ${Else}
+      StrCpy $INSTDIR "$PROGRAMFILES\MORVEN"
+    ${EndIf}
+  ${Else}
+    StrCpy $INSTDIR "$LOCALAPPDATA\Programs\MORVEN"
+  ${EndIf}
+FunctionEnd
 
 ; The program section holds both programs but installs one: the space it needs is that one's.
 Function .onInit
@@ -173,12 +299,98 @@ Function .onInit
   ${Else}
     SectionSetSize ${SecProgram} ${WIN32KB}
   ${EndIf}
+  StrCpy $FolderGiven 0
+  ${If} $INSTDIR != "$LOCALAPPDATA\Programs\MORVEN"
+    StrCpy $FolderGiven 1
+  ${EndIf}
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "${ALLUSERS_SWITCH}" $R1
+  ${IfNot} ${Errors}
+    Call UseAllUsers
+  ${Else}
+    ; Over an install for every user and no other, the same again.
+    ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "DisplayVersion"
+    SetRegView 64
+    ReadRegStr $1 HKLM "${UNINSTALL_KEY}" "DisplayVersion"
+    SetRegView default
+    ${If} $0 == ""
+    ${AndIf} $1 != ""
+    ${AndIfNot} ${Silent}
+      UserInfo::GetAccountType
+      Pop $2
+      ${If} $2 == "Admin"
+        Call UseAllUsers
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  Call SetFolder
+  !insertmacro DECLINE "/NOVERB" ${SecVerb}
+  !insertmacro DECLINE "/NOSENDTO" ${SecSendTo}
+  !insertmacro DECLINE "/NODESKTOP" ${SecDesktop}
+  Call SetUpgradeText
+FunctionEnd
+
+Function SetUpgradeText
   StrCpy $UpgradeText ""
-  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "DisplayVersion"
+  ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "DisplayVersion"
   ${If} $0 != ""
   ${AndIf} ${FileExists} "$INSTDIR\morven.exe"
     StrCpy $UpgradeText "インストール済みの MORVEN $0 を置き換えます。設定 (MORVEN.INI) はそのまま使えます。$\r$\n$\r$\n"
   ${EndIf}
+FunctionEnd
+
+; Who the install is for: this user (the default, no rights needed) or every user, which only an
+; administrator may choose.
+Var ForThisUser
+Var ForAllUsers
+Var FolderLabel
+Function InstallForPage
+  !insertmacro MUI_HEADER_TEXT "インストールの種類" "MORVEN を使うユーザーを選んでください。"
+  nsDialogs::Create 1018
+  Pop $0
+  ${NSD_CreateRadioButton} 0 0 100% 12u "このユーザーだけ (&C)  管理者の権限は要りません"
+  Pop $ForThisUser
+  ${NSD_CreateRadioButton} 0 18u 100% 12u "このコンピューターのすべてのユーザー (&A)  管理者の権限が要ります"
+  Pop $ForAllUsers
+  ${NSD_CreateLabel} 0 40u 100% 12u "インストール先:"
+  Pop $0
+  ${NSD_CreateLabel} 10u 54u -10u 24u "$INSTDIR"
+  Pop $FolderLabel
+  UserInfo::GetAccountType
+  Pop $0
+  ${If} $0 != "Admin"
+    EnableWindow $ForAllUsers 0
+    ${NSD_CreateLabel} 0 84u 100% 24u "すべてのユーザーのためにインストールするには、このセットアップを「管理者として実行」で起動してください。"
+    Pop $0
+  ${EndIf}
+  ${If} $AllUsers = 1
+    ${NSD_Check} $ForAllUsers
+    ${NSD_SetFocus} $ForAllUsers
+  ${Else}
+    ${NSD_Check} $ForThisUser
+    ${NSD_SetFocus} $ForThisUser
+  ${EndIf}
+  ${NSD_OnClick} $ForThisUser InstallForClick
+  ${NSD_OnClick} $ForAllUsers InstallForClick
+  nsDialogs::Show
+FunctionEnd
+
+Function InstallForClick
+  Pop $0
+  Call InstallForLeave
+  ${NSD_SetText} $FolderLabel "$INSTDIR"
+FunctionEnd
+
+Function InstallForLeave
+  ${NSD_GetState} $ForAllUsers $0
+  ${If} $0 = ${BST_CHECKED}
+    Call UseAllUsers
+  ${Else}
+    Call UsePerUser
+  ${EndIf}
+  Call SetFolder
+  Call SetUpgradeText
 FunctionEnd
 
 ; The side picture drawn for the screen's scaling (100 %, 150 %, 200 %): the page fits it to its
@@ -291,30 +503,90 @@ Function un.SkipNumber
   Exch $R0
 FunctionEnd
 
+Var RemoveSettings
+; Started by Active Setup at a user's sign-in (/SENDTO): that user's Send To entry, nothing else.
+; Otherwise the mode of the install: for every user when the entry under HKLM names this folder.
+Function un.onInit
+  StrCpy $RemoveSettings 0
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/SENDTO" $R1
+  ${IfNot} ${Errors}
+    ${If} ${FileExists} "$INSTDIR\morven.exe"
+      SetOutPath "$DOCUMENTS"
+      CreateShortCut "$SENDTO\MORVEN.lnk" "$INSTDIR\morven.exe"
+    ${EndIf}
+    Quit
+  ${EndIf}
+  ${If} ${RunningX64}
+    SetRegView 64
+  ${EndIf}
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  SetRegView default
+  ${If} $0 == $INSTDIR
+    Call un.UseAllUsers
+  ${EndIf}
+FunctionEnd
+
+; The box on the confirm page that removes the settings in %APPDATA%\MORVEN too: unticked unless
+; the user ticks it, so a copy of MORVEN from the zip keeps its settings (/S keeps them).
+Var RemoveSettingsBox
+Function un.ConfirmShow
+  Call un.WidenUninstallButton
+  ; Below the folder, as wide as the page, as high as the folder's box.
+  System::Call '*(i 0, i 0, i 0, i 0) p .r1'
+  System::Call 'user32::GetWindowRect(p $mui.UnConfirmPage.Directory, p r1)'
+  System::Call 'user32::MapWindowPoints(p 0, p $mui.UnConfirmPage, p r1, i 2)'
+  System::Call '*$1(i .r2, i .r3, i .r4, i .r5)'
+  System::Call 'user32::GetClientRect(p $mui.UnConfirmPage, p r1)'
+  System::Call '*$1(i, i, i .r6, i)'
+  System::Free $1
+  IntOp $7 $5 - $3
+  IntOp $3 $5 + $7
+  IntOp $6 $6 - $2
+  System::Call 'user32::CreateWindowExW(i 0, w "BUTTON", w "設定 (%APPDATA%\MORVEN の MORVEN.INI) も削除する(&D)", i 0x50010003, i r2, i r3, i r6, i r7, p $mui.UnConfirmPage, p 1300, p 0, p 0) p .r0'  ; WS_CHILD, WS_VISIBLE, WS_TABSTOP, BS_AUTOCHECKBOX
+  StrCpy $RemoveSettingsBox $0
+  SendMessage $mui.UnConfirmPage.Directory ${WM_GETFONT} 0 0 $1
+  SendMessage $RemoveSettingsBox ${WM_SETFONT} $1 1
+FunctionEnd
+Function un.ConfirmLeave
+  SendMessage $RemoveSettingsBox ${BM_GETCHECK} 0 0 $0
+  ${If} $0 = ${BST_CHECKED}
+    StrCpy $RemoveSettings 1
+  ${EndIf}
+  Call un.RestoreUninstallButton
+FunctionEnd
+
 Section "Uninstall"
   Call un.WaitForMorvenClosed
   ; What the installer put there and the settings; any other file stays, and with it the folder.
   Delete "$INSTDIR\morven.exe"
   Delete "$INSTDIR\MORVEN.TXT"
+  Delete "$INSTDIR\RELNOTES.TXT"
   Delete "$INSTDIR\MORVEN.INI"
   Push "$INSTDIR"
   Call un.DeleteSettingsLeftovers
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
-  ; Where MORVEN keeps its settings when its own folder cannot be written.
-  Delete "$APPDATA\MORVEN\MORVEN.INI"
-  Push "$APPDATA\MORVEN"
-  Call un.DeleteSettingsLeftovers
-  RMDir "$APPDATA\MORVEN"
 
   Delete "$SMPROGRAMS\MORVEN\MORVEN.lnk"
   Delete "$SMPROGRAMS\MORVEN\MORVEN マニュアル.lnk"
   RMDir "$SMPROGRAMS\MORVEN"
-  Delete "$SENDTO\MORVEN.lnk"
   Delete "$DESKTOP\MORVEN.lnk"
-  DeleteRegKey HKCU "${VERB_KEY}"
-  ; The keys above the verb go only when nothing else is in them.
-  DeleteRegKey /ifnosubkeys /ifnovalues HKCU "${DXF_SHELL_KEY}"
-  DeleteRegKey /ifnosubkeys /ifnovalues HKCU "Software\Classes\SystemFileAssociations\.dxf"
-  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  Call un.DeleteVerb
+  DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  ${If} $AllUsers = 1
+    DeleteRegKey HKLM "${ACTIVE_SETUP_KEY}"
+  ${EndIf}
+
+  ; This user's own: the Send To entry, and the settings where MORVEN keeps them when its own
+  ; folder cannot be written, only when the box was ticked.
+  SetShellVarContext current
+  Delete "$SENDTO\MORVEN.lnk"
+  ${If} $RemoveSettings = 1
+    Delete "$APPDATA\MORVEN\MORVEN.INI"
+    Push "$APPDATA\MORVEN"
+    Call un.DeleteSettingsLeftovers
+    RMDir "$APPDATA\MORVEN"
+  ${EndIf}
 SectionEnd

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Makes a release of the commit checked out: both Windows programs built in release mode in fresh
-# build folders, then in dist/ a zip per architecture (a folder MORVEN/ with morven.exe and
-# MORVEN.TXT), one installer carrying both programs, SHA256SUMS over the three, and the package
-# managers' manifests (winget/, scoop/) naming them at the download address below. The same
+# build folders, then in dist/ a zip per architecture (a folder MORVEN/ with morven.exe, MORVEN.TXT
+# and RELNOTES.TXT), one installer carrying both programs, SHA256SUMS over the three, the release
+# notes for the web and the package managers' manifests (winget/, scoop/) naming them at
+# the download address below. The manual and the release notes get the copyright and the licence
+# from app/release-info.ini, the one place where they are set. The same
 # commit gives the same bytes, wherever and whenever it is built: times come from the commit.
 # Signs the programs, the uninstaller and the installer when MORVEN_SIGN_PFX names a PKCS#12
 # file; its password is taken from MORVEN_SIGN_PASSWORD or from the file named by
@@ -55,25 +57,34 @@ for arch in win64 win32; do
   stage="$work/stage/$arch/MORVEN"
   mkdir -p "$stage"
   cp "$work/$arch/morven.exe" "$stage/morven.exe"
-  cp app/MORVEN.TXT "$stage/MORVEN.TXT"
+  python3 scripts/release-text.py app/MORVEN.TXT "$stage/MORVEN.TXT"
+  python3 scripts/release-text.py app/RELNOTES.TXT "$stage/RELNOTES.TXT"
   sign "$stage/morven.exe"
   touch -d "@$SOURCE_DATE_EPOCH" "$stage"/*
 done
 version=$(sed -n 's/^#define MORVEN_VERSION_TEXT "\(.*\)"$/\1/p' "$work/win64/generated/version.h")
 [ -n "$version" ] || { say "no version in the build's version.h"; exit 1; }
 
+[ "$(python3 scripts/release-text.py --get LICENSE)" != Proprietary ] ||
+  say "the licence is not chosen yet: set it in app/release-info.ini"
+
 rm -rf dist
 mkdir dist
 for arch in win64 win32; do
-  python3 scripts/release-zip.py "dist/MORVEN-$version-$arch.zip" "$work/stage/$arch" MORVEN/morven.exe MORVEN/MORVEN.TXT
+  python3 scripts/release-zip.py "dist/MORVEN-$version-$arch.zip" "$work/stage/$arch" \
+    MORVEN/morven.exe MORVEN/MORVEN.TXT MORVEN/RELNOTES.TXT
 done
+# The release notes as a browser reads them, which guesses no code page: UTF-8 with its mark.
+notes="MORVEN-$version-RELNOTES.txt"
+{ printf '\xef\xbb\xbf'; iconv -f CP932 -t UTF-8 "$work/stage/win64/MORVEN/RELNOTES.TXT"; } >"dist/$notes"
+touch -d "@$SOURCE_DATE_EPOCH" "dist/$notes"
 
 say "making the installer"
 mkdir -p "$work/art"
 python3 app/make_art.py --wizard "$work/art"
 # The installer keeps the times of the files it carries.
 touch -d "@$SOURCE_DATE_EPOCH" "$work"/art/*
-nsis_defines=(-DVERSION="$version" -DWIN64DIR="$work/stage/win64/MORVEN" -DWIN32DIR="$work/stage/win32/MORVEN"
+nsis_defines=(-DVERSION="$version" -DCOPYRIGHT="$(python3 scripts/release-text.py --get COPYRIGHT)" -DWIN64DIR="$work/stage/win64/MORVEN" -DWIN32DIR="$work/stage/win32/MORVEN"
               -DAPPDIR="$here/app" -DARTDIR="$work/art")
 [ -z "$signing" ] || nsis_defines+=(-DSIGN_SCRIPT="$here/scripts/sign.sh")
 # For the installer test alone: the attribute that marks MORVEN's own files (see installer.nsi).
@@ -83,8 +94,8 @@ nsis() { makensis -V2 -INPUTCHARSET UTF8 "${nsis_defines[@]}" "$@" scripts/insta
 # uninstaller included: a first pass makes the uninstaller, to measure it.
 nsis -DWIN64KB=0 -DWIN32KB=0 -DOUTFILE="$work/probe-setup.exe" -DUNINSTALLER_COPY="$work/uninstall.exe"
 kib() { echo $(( ($(cat "$@" | wc -c) + 1023) / 1024 )); }
-nsis -DWIN64KB="$(kib "$work"/stage/win64/MORVEN/{morven.exe,MORVEN.TXT} "$work/uninstall.exe")" \
-     -DWIN32KB="$(kib "$work"/stage/win32/MORVEN/{morven.exe,MORVEN.TXT} "$work/uninstall.exe")" \
+nsis -DWIN64KB="$(kib "$work"/stage/win64/MORVEN/{morven.exe,MORVEN.TXT,RELNOTES.TXT} "$work/uninstall.exe")" \
+     -DWIN32KB="$(kib "$work"/stage/win32/MORVEN/{morven.exe,MORVEN.TXT,RELNOTES.TXT} "$work/uninstall.exe")" \
      -DOUTFILE="$here/dist/MORVEN-$version-setup.exe"
 
 (cd dist && sha256sum "MORVEN-$version-win64.zip" "MORVEN-$version-win32.zip" "MORVEN-$version-setup.exe" >SHA256SUMS)

@@ -4,8 +4,10 @@
 # throw-away certificate; the package managers' manifests against the files; then, under Wine in
 # fresh prefixes of its own (64-bit, and 32-bit for the program the installer picks there): the
 # silent install, the shortcuts, the right-click verb and the uninstall entry, a conversion
-# started as Send To starts it, three started by the verb at once, an install over the first one
-# and one while MORVEN runs, the silent uninstall, and the zips unpacked and run. test.sh runs it.
+# started as Send To starts it, three started by the verb at once, an install over the first one,
+# one that declines the components and one while MORVEN runs, the silent uninstall (which keeps
+# the settings in AppData) and one with its box ticked (which removes them), an install for all
+# users and its uninstall, and the zips unpacked and run. test.sh runs it.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$here"
@@ -48,6 +50,18 @@ data = zipfile.ZipFile(sys.argv[1]).read("MORVEN/morven.exe")
 sys.exit(("ProductVersion\0" + sys.argv[2] + "\0").encode("utf-16-le") not in data)' "$dist/MORVEN-$version-$arch.zip" "$version"
 done
 check "the manual's title says $version" bash -c "head -n 3 app/MORVEN.TXT | iconv -f CP932 -t UTF-8 | grep -q 'Version $version\b'"
+# The texts shipped: the copyright and the licence of app/release-info.ini in place of their
+# placeholders, in both zips the same.
+copyright=$(python3 scripts/release-text.py --get COPYRIGHT)
+for arch in win64 win32; do
+  for text in MORVEN.TXT RELNOTES.TXT; do
+    unzip -p "$dist/MORVEN-$version-$arch.zip" "MORVEN/$text" | iconv -f CP932 -t UTF-8 >"$work/$arch-$text"
+    check "the $arch zip's $text says the copyright" grep -qF "  $copyright" "$work/$arch-$text"
+    check "the $arch zip's $text holds no placeholder" bash -c "! grep -qE '@[A-Z_]+@' '$work/$arch-$text'"
+  done
+done
+check "the release notes online are the zip's" \
+  bash -c "tail -c +4 '$dist/MORVEN-$version-RELNOTES.txt' | cmp -s - '$work/win64-RELNOTES.TXT'"
 check "the installer is not signed without a certificate" \
   bash -c "! osslsigncode extract-signature -in '$setup' -out '$work/none.sig' >/dev/null 2>&1"
 
@@ -106,10 +120,10 @@ run() { timeout 120 wine "$@" </dev/null >>"$work/wine.log" 2>&1; }
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\MORVEN'
 # The silent uninstaller runs a copy of itself from TMP and returns at once: wait for the entry
 # to go, its last step.
-uninstall_silently() {
-  run "$win_programs\\uninstall.exe" /S || return 1
+uninstall_silently() {  # [FOLDER KEY]: an install for all users' folder and entry
+  run "${1:-$win_programs}\\uninstall.exe" /S || return 1
   for _ in $(seq 60); do
-    run reg query "$uninstall_key" || { sleep 1; return 0; }
+    run reg query "${2:-$uninstall_key}" /reg:64 || { sleep 1; return 0; }
     sleep 1
   done
   return 1
@@ -149,10 +163,11 @@ mkdir -p "$work/zip64" "$work/zip32"
 (cd "$work/zip64" && unzip -q "$dist/MORVEN-$version-win64.zip")
 (cd "$work/zip32" && unzip -q "$dist/MORVEN-$version-win32.zip")
 check "the 64-bit morven.exe is installed" same_file "$work/zip64/MORVEN/morven.exe" "$programs/morven.exe"
-check "MORVEN.TXT is installed as it is" same_file app/MORVEN.TXT "$programs/MORVEN.TXT"
+check "MORVEN.TXT is installed as the zip has it" same_file "$work/zip64/MORVEN/MORVEN.TXT" "$programs/MORVEN.TXT"
+check "RELNOTES.TXT is installed as the zip has it" same_file "$work/zip64/MORVEN/RELNOTES.TXT" "$programs/RELNOTES.TXT"
 check "uninstall.exe is installed" test -s "$programs/uninstall.exe"
 check "the program folder holds nothing else" \
-  test "$(ls "$programs" | sort | tr '\n' ' ')" = "MORVEN.TXT morven.exe uninstall.exe "
+  test "$(ls "$programs" | LC_ALL=C sort | tr '\n' ' ')" = "MORVEN.TXT RELNOTES.TXT morven.exe uninstall.exe "
 check "Start menu MORVEN.lnk starts morven.exe" \
   test "$(lnk_target "$start_menu/MORVEN.lnk")" = "$win_programs\\morven.exe"
 check "Start menu MORVEN マニュアル.lnk opens MORVEN.TXT" \
@@ -254,6 +269,17 @@ check "the second install keeps a changed MORVEN.INI" same_file "$work/changed.i
 check "the second install renews morven.exe" same_file "$work/zip64/MORVEN/morven.exe" "$programs/morven.exe"
 settings "(fixed)" >"$programs/MORVEN.INI"
 
+say "install declining the components"
+check "an install declining the verb, Send To and the desktop shortcut ends with 0" \
+  run "$setup" /S /NOVERB /NOSENDTO /NODESKTOP
+check "declined: the verb an earlier install made is gone" test -z "$(verb_values)"
+check "declined: the Send To entry is gone" test ! -e "$send_to"
+check "declined: the desktop shortcut is gone" test ! -e "$desktop"
+check "declined: the program and its Start menu stay" test -s "$programs/morven.exe" -a -e "$start_menu/MORVEN.lnk"
+check "an install choosing each again ends with 0" run "$setup" /S
+check "chosen again: the verb, Send To and the desktop shortcut are back" \
+  test -n "$(verb_values)" -a -e "$send_to" -a -e "$desktop"
+
 say "install while MORVEN runs"
 # Wine's taskkill finds no process: end the morven.exe of this prefix by its Unix process.
 close_morven() {
@@ -297,7 +323,9 @@ settings "(fixed)" >"$roaming_morven/MORVEN.INI"
 check "the silent uninstall ends" uninstall_silently
 check "the user's files stay, and with them the folder ($(ls "$programs" | tr '\n' ' '))" \
   test "$(ls "$programs" | tr '\n' ' ')" = "notes.txt ~morven-notes.tmp ~morven4242-0.MORVEN.INI.tmp "
-check "the settings in AppData\\Roaming\\MORVEN are gone, and the folder" test ! -e "$roaming_morven"
+check "a silent uninstall keeps the settings in AppData\\Roaming\\MORVEN (a zip's copy may use them)" \
+  test -s "$roaming_morven/MORVEN.INI"
+rm -rf "$roaming_morven"
 check "the right-click verb is gone" test -z "$(verb_values)"
 check "the Start menu folder is gone" test ! -e "$start_menu"
 check "the Send To entry is gone" test ! -e "$send_to"
@@ -346,8 +374,8 @@ mkdir -p "$roaming_morven"
 settings "(fixed)" >"$roaming_morven/MORVEN.INI"
 printf 'my notes\r\n' >"$roaming_morven/~morven-notes.tmp"
 check "the signed uninstaller uninstalls" uninstall_silently
-check "a user's file in AppData\\Roaming\\MORVEN stays, MORVEN.INI goes" \
-  test "$(ls "$roaming_morven" 2>/dev/null)" = "~morven-notes.tmp"
+check "the signed uninstaller keeps what is in AppData\\Roaming\\MORVEN" \
+  test "$(ls "$roaming_morven" 2>/dev/null | tr '\n' ' ')" = "MORVEN.INI ~morven-notes.tmp "
 
 say "the uninstaller's rule for MORVEN's own files"
 # MORVEN's own files are hidden until they take their names: a hidden file of the settings save's
@@ -358,22 +386,95 @@ own="~morven4242-0.MORVEN.INI.tmp ~morven7-12.MORVEN.INI.tmp"
 unmarked="~morven4243-0.MORVEN.INI.tmp"
 others="~Morven4242-0.MORVEN.INI.tmp ~morven-.MORVEN.INI.tmp ~morven04-1.MORVEN.INI.tmp ~morven1-2.morven.ini.tmp
         ~morven1-x2.MORVEN.INI.tmp ~morven12345678901-1.MORVEN.INI.tmp ~morven1-2.MORVEN.INI.tmp.txt"
-mkdir -p "$roaming_morven"
 for name in $own $unmarked $others; do
   printf '[MORVEN]\r\n' >"$programs/$name"
-  printf '[MORVEN]\r\n' >"$roaming_morven/$name"
 done
 for name in $own $others; do
   run attrib +h "$win_programs\\$name"
-  run attrib +h "$(winepath -w "$roaming_morven/$name")"
 done
 check "the uninstaller for the name rule uninstalls" uninstall_silently
 kept=$(for name in $unmarked $others; do echo "$name"; done | LC_ALL=C sort | tr '\n' ' ')
 check "in the program folder only MORVEN's own go ($(ls -A "$programs" | LC_ALL=C sort | tr '\n' ' '))" \
   test "$(ls -A "$programs" | LC_ALL=C sort | tr '\n' ' ')" = "$kept"
-check "in AppData\\Roaming\\MORVEN only MORVEN's own go" \
-  test "$(ls -A "$roaming_morven" | LC_ALL=C sort | tr '\n' ' ')" = "$kept"
 rm -rf "$programs" "$roaming_morven"
+
+say "the uninstaller's box, ticked"
+# Its page on a display of its own, the box ticked by its key (Alt+D), then Enter: the settings in
+# AppData go, a file of the user's there stays, and with it the folder.
+check "the installer for the ticked box installs" run "$setup" /S
+mkdir -p "$roaming_morven"
+settings "(fixed)" >"$roaming_morven/MORVEN.INI"
+printf 'my notes\r\n' >"$roaming_morven/notes.txt"
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+read -r number <"$work/display"
+rm -f "$work/display"
+run reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f
+wineserver -k
+export DISPLAY=":$number"
+run "$win_programs\\uninstall.exe"
+ticked=""
+if timeout 60 xdotool search --sync --onlyvisible --name 'MORVEN アンインストール' >/dev/null; then
+  sleep 2
+  xdotool key alt+d
+  sleep 1
+  xdotool key Return
+  for _ in $(seq 60); do
+    run reg query "$uninstall_key" || { ticked=1; break; }
+    sleep 1
+  done
+fi
+check "the uninstaller with its box ticked uninstalls" test -n "$ticked"
+check "the ticked box removes MORVEN.INI in AppData, the user's file stays ($(ls "$roaming_morven" 2>/dev/null | tr '\n' ' '))" \
+  test "$(ls "$roaming_morven" 2>/dev/null | tr '\n' ' ')" = "notes.txt "
+wineserver -k
+kill "$xvfb" 2>/dev/null
+unset DISPLAY
+run reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f
+rm -rf "$programs" "$roaming_morven"
+
+say "install for all users"
+# Wine's user is an administrator. An install for all users writes the registry's 64-bit view,
+# which `wine reg` reads with /reg:64.
+all_programs="$WINEPREFIX/drive_c/Program Files/MORVEN"
+win_all_programs='C:\Program Files\MORVEN'
+all_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\MORVEN'
+all_verb='HKLM\Software\Classes\SystemFileAssociations\.dxf\shell\MORVEN\command'
+active_setup='HKLM\Software\Microsoft\Active Setup\Installed Components\MORVEN'
+common_start="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/MORVEN"
+common_desktop="$WINEPREFIX/drive_c/users/Public/Desktop/MORVEN.lnk"
+check "a silent install for all users ends with 0" run "$setup" /S /ALLUSERS
+check "for all users: the 64-bit morven.exe in Program Files" same_file "$work/zip64/MORVEN/morven.exe" "$all_programs/morven.exe"
+check "for all users: nothing in this user's programs" test ! -e "$programs"
+check "for all users: the Start menu of all users starts morven.exe" \
+  test "$(lnk_target "$common_start/MORVEN.lnk")" = "$win_all_programs\\morven.exe"
+check "for all users: the desktop of all users" test "$(lnk_target "$common_desktop")" = "$win_all_programs\\morven.exe"
+reg_value() { wine reg query "$1" /v "$2" /reg:64 </dev/null 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z]* *//p"; }
+reg_default() { wine reg query "$1" /ve /reg:64 </dev/null 2>/dev/null | tr -d '\r' | sed -n 's/^ *([^)]*) *REG_[A-Z]* *//p'; }
+check "for all users: the verb under HKLM starts the program" \
+  test "$(reg_default "$all_verb")" = "\"$win_all_programs\\morven.exe\" \"%1\""
+check "for all users: the entry under HKLM names the folder" test "$(reg_value "$all_key" InstallLocation)" = "$win_all_programs"
+check "for all users: no entry of this user's" bash -c "! wine reg query '$uninstall_key' </dev/null >/dev/null 2>&1"
+check "for all users: this user's Send To entry" test "$(lnk_target "$send_to")" = "$win_all_programs\\morven.exe"
+stub=$(reg_value "$active_setup" StubPath)
+check "for all users: Active Setup makes each user's Send To entry ($stub)" \
+  test "$stub" = "\"$win_all_programs\\uninstall.exe\" /SENDTO"
+# What Active Setup runs at another user's sign-in, run here.
+rm -f "$send_to"
+run "$win_all_programs\\uninstall.exe" /SENDTO
+for _ in $(seq 20); do [ -e "$send_to" ] && break; sleep 0.5; done
+check "for all users: the Active Setup stub makes the Send To entry" test "$(lnk_target "$send_to")" = "$win_all_programs\\morven.exe"
+check "for all users: the stub uninstalled nothing" test -s "$all_programs/morven.exe"
+mkdir -p "$roaming_morven" && settings "(fixed)" >"$roaming_morven/MORVEN.INI"
+check "for all users: Send To converts" converts "$users/Documents" "$win_users\\Documents" "$(lnk_target "$send_to")"
+check "the silent uninstall for all users ends" uninstall_silently "$win_all_programs" "$all_key"
+check "for all users: the program folder is gone" test ! -e "$all_programs"
+check "for all users: the verb under HKLM is gone" bash -c "! wine reg query '$all_verb' /reg:64 </dev/null >/dev/null 2>&1"
+check "for all users: the Active Setup entry is gone" bash -c "! wine reg query '$active_setup' /reg:64 </dev/null >/dev/null 2>&1"
+check "for all users: the shortcuts are gone" test ! -e "$common_start" -a ! -e "$common_desktop" -a ! -e "$send_to"
+check "for all users: the settings in AppData stay" test -s "$roaming_morven/MORVEN.INI"
+rm -rf "$roaming_morven"
 wineserver -k
 
 say "silent install (32-bit Windows)"

@@ -1,17 +1,26 @@
 #!/usr/bin/env python3
 """Checks the package managers' manifests that release.sh wrote against the files beside them:
 every file they name is in the release folder under that name, at one download address, with the
-SHA-256 they give; the winget set is one package and version, a per-user NSIS installer run
-silently with /S; the Scoop manifest's zips hold the program it runs and links, and it keeps
-MORVEN.INI. Prints each failure; exits 1 on any.
+SHA-256 they give; each keeps to its published schema's rules (manifest_schemas.py); the winget set
+is one package and version: the NSIS installer for the user (never elevated) and, with /ALLUSERS,
+for every user, silent with /S, with the installer's own exit code for a running MORVEN, and each
+zip as a portable program; its locale carries the release notes and links them; the Scoop
+manifest's zips hold the program it runs and links, it keeps MORVEN.INI, finds a new version and
+updates to it, and its bytes are what Scoop's own checks of a bucket want. Prints each failure;
+exits 1 on any.
    manifests_test.py DIST VERSION"""
 import hashlib
 import json
 import os
+import re
 import sys
 import zipfile
 
 import yaml
+
+import manifest_schemas
+
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 failures = []
 
@@ -56,32 +65,92 @@ def main():
     check("the set is a version, an installer and a default locale",
           sorted(manifests) == ["defaultLocale", "installer", "version"])
     for kind, manifest in manifests.items():
+        for trouble in manifest_schemas.problems(kind, manifest):
+            check(f"the {kind} manifest keeps to winget's schema: it {trouble}", False)
+    for kind, manifest in manifests.items():
         check(f"the {kind} manifest's version is {version}", manifest["PackageVersion"] == version)
         check(f"the {kind} manifest names the one package",
               manifest["PackageIdentifier"] == manifests["version"]["PackageIdentifier"])
     check("the default locale is Japanese", manifests["version"]["DefaultLocale"] == "ja-JP"
           and manifests["defaultLocale"]["PackageLocale"] == "ja-JP")
     installer = manifests["installer"]
-    check("an NSIS installer", installer["InstallerType"] == "nullsoft")
-    check("installed for the user", installer["Scope"] == "user")
-    check("silent with /S", installer["InstallerSwitches"]["Silent"] == "/S"
-          and installer["InstallerSwitches"]["SilentWithProgress"] == "/S")
-    check("found installed by its uninstall entry's key", installer["ProductCode"] == "MORVEN")
-    check("for both kinds of Windows",
-          sorted(i["Architecture"] for i in installer["Installers"]) == ["x64", "x86"])
-    base = installer["Installers"][0]["InstallerUrl"].rsplit("/", 1)[0] + "/"
+    check("for Windows 10, version 1607, and later", installer.get("MinimumOSVersion") == "10.0.14393.0")
+    script = open(os.path.join(HERE, "..", "..", "scripts", "installer.nsi"), encoding="utf-8").read()
+    running = int(re.search(r"!define EXIT_MORVEN_RUNNING (\d+)", script).group(1))
+    entries = installer["Installers"]
+    nsis = [i for i in entries if i.get("InstallerType") == "nullsoft"]
+    portable = [i for i in entries if i.get("InstallerType") == "zip"]
+    check("an NSIS installer for the user and for every user, and a zip, for each kind of Windows",
+          sorted((i["Architecture"], i.get("Scope", "-")) for i in nsis) ==
+          [("x64", "machine"), ("x64", "user"), ("x86", "machine"), ("x86", "user")]
+          and sorted(i["Architecture"] for i in portable) == ["x64", "x86"] and len(entries) == 6)
+    for entry in nsis:
+        what = f"{entry['Architecture']} {entry['Scope']}"
+        switches = entry.get("InstallerSwitches", {})
+        check(f"{what}: silent with /S", switches.get("Silent") == "/S" and switches.get("SilentWithProgress") == "/S")
+        check(f"{what}: interactive, silent and silent with progress",
+              entry.get("InstallModes") == ["interactive", "silent", "silentWithProgress"])
+        check(f"{what}: the folder given with /D=", switches.get("InstallLocation") == "/D=<INSTALLPATH>")
+        check(f"{what}: /ALLUSERS for every user alone", switches.get("Custom") == ("/ALLUSERS" if entry["Scope"] == "machine" else None))
+        check(f"{what}: elevated for every user, never for the user",
+              entry.get("ElevationRequirement") == {"machine": "elevationRequired", "user": "elevationProhibited"}[entry["Scope"]])
+        check(f"{what}: exit code {running} is MORVEN running",
+              entry.get("ExpectedReturnCodes") == [{"InstallerReturnCode": running, "ReturnResponse": "packageInUse"}])
+        check(f"{what}: found installed by its uninstall entry's key", entry.get("ProductCode") == "MORVEN")
+    base = entries[0]["InstallerUrl"].rsplit("/", 1)[0] + "/"
     check(f"the address ends in the version's folder: {base}", base.endswith(f"/{version}/"))
-    for entry in installer["Installers"]:
+    for entry in entries:
         path = named_file(dist, entry["InstallerUrl"], base)
-        if path:
-            check(f"{entry['Architecture']}: the installer is MORVEN-{version}-setup.exe",
-                  os.path.basename(path) == f"MORVEN-{version}-setup.exe")
-            check(f"{entry['Architecture']}: the installer's SHA-256",
-                  entry["InstallerSha256"].lower() == sha256(path) == sums.get(os.path.basename(path)))
+        if not path:
+            continue
+        name = os.path.basename(path)
+        arch = {"x64": "win64", "x86": "win32"}[entry["Architecture"]]
+        expected = f"MORVEN-{version}-setup.exe" if entry in nsis else f"MORVEN-{version}-{arch}.zip"
+        check(f"{entry['Architecture']} {entry['InstallerType']}: the file is {expected}", name == expected)
+        check(f"{name}: its SHA-256", entry["InstallerSha256"].lower() == sha256(path) == sums.get(name))
+        if entry in portable:
+            nested = entry.get("NestedInstallerFiles", [{}])[0].get("RelativeFilePath", "")
+            check(f"{name}: the portable program is in the zip ({nested})",
+                  entry.get("NestedInstallerType") == "portable" and nested.replace("\\", "/") in zipfile.ZipFile(path).namelist())
+    locale = manifests["defaultLocale"]
+    for field in ("Author", "Description", "Tags", "ReleaseNotes", "License", "Copyright"):
+        check(f"the locale says {field}", bool(locale.get(field)))
+    notes_url = locale.get("ReleaseNotesUrl", "")
+    notes = named_file(dist, notes_url, base)
+    if notes:
+        text = open(notes, encoding="utf-8-sig").read()
+        check("the release notes online are this version's", f"MORVEN  Version {version}" in text)
+        check("the locale's release notes are the notes' own lines",
+              all(line.strip() in text for line in locale.get("ReleaseNotes", "").splitlines()))
 
     with open(os.path.join(dist, "scoop", "morven.json"), encoding="utf-8") as f:
         scoop = json.load(f)
+    for trouble in manifest_schemas.problems("scoop", scoop):
+        check(f"the Scoop manifest keeps to Scoop's schema: it {trouble}", False)
+    raw = open(os.path.join(dist, "scoop", "morven.json"), "rb").read()
+    check("Scoop: no byte-order mark", not raw.startswith(b"\xef\xbb\xbf"))
+    check("Scoop: ends with a line end", raw.endswith(b"\n"))
+    check("Scoop: every line ends in CR LF", re.search(rb"(?<!\r)\n|\r(?!\n)", raw) is None)
+    lines = raw.decode("utf-8").split("\r\n")
+    check("Scoop: no line ends in blanks", not any(re.search(r"\s$", line) for line in lines))
+    check("Scoop: indented by blanks", not any(re.match(r" *\t", line) for line in lines))
     check(f"Scoop's version is {version}", scoop["version"] == version)
+    # What checkver and autoupdate make of this version: its setup's name found, its zips named.
+    checkver = scoop.get("checkver", {})
+    found = re.search(checkver.get("regex", "^$"), f'<a href="{version}/MORVEN-{version}-setup.exe">')
+    check("Scoop's checkver finds the version in the installer's name", bool(found) and found.group(1) == version)
+    for bits in ("64bit", "32bit"):
+        update = scoop.get("autoupdate", {}).get("architecture", {}).get(bits, {})
+        check(f"{bits}: autoupdate names this version's zip",
+              update.get("url", "").replace("$version", version) == scoop["architecture"][bits]["url"])
+        hashes = update.get("hash", {})
+        sums_url = hashes.get("url", "").replace("$baseurl", scoop["architecture"][bits]["url"].rsplit("/", 1)[0])
+        check(f"{bits}: autoupdate reads the hash from SHA256SUMS", sums_url == base + "SHA256SUMS")
+        name = scoop["architecture"][bits]["url"].rsplit("/", 1)[1]
+        pattern = hashes.get("regex", "").replace("$sha256", "([a-fA-F0-9]{64})").replace("$basename", re.escape(name))
+        line = open(os.path.join(dist, "SHA256SUMS")).read()
+        got = re.search(pattern, line)
+        check(f"{bits}: autoupdate's pattern finds the zip's hash", bool(got) and got.group(1) == sums.get(name))
     check("Scoop keeps MORVEN.INI", scoop["persist"] in ("MORVEN.INI", ["MORVEN.INI"]))
     check("both zips", sorted(scoop["architecture"]) == ["32bit", "64bit"])
     for bits, arch in (("64bit", "win64"), ("32bit", "win32")):

@@ -1,7 +1,8 @@
-// The manual, app/MORVEN.TXT, as Notepad on a Japanese Windows reads it: code page 932 with CR LF,
-// and every text that a box of the program can show quoted in it, so that a new message does not
-// reach users unexplained; its contents as its sections are, the version of this build, and what
-// it says of the installer as the installer does it.
+// The manual, app/MORVEN.TXT, and the release notes beside it, app/RELNOTES.TXT, as Notepad on a
+// Japanese Windows reads them: code page 932 with CR LF, and every text that a box of the program
+// can show quoted in the manual, so that a new message does not reach users unexplained; its
+// contents as its sections are, the version of this build, what it says of the installer as the
+// installer does it, and no placeholder that the release cannot fill.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -21,12 +22,17 @@ std::string FileBytes(const char* path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+const char kNotesPath[] = MORVEN_SOURCE_DIR "/app/RELNOTES.TXT";
+
 std::string ManualBytes() { return FileBytes(MORVEN_MANUAL); }
 
-std::wstring ManualText() {
+std::wstring Text932(const std::string& bytes) {
   test::MemoryMachine machine;
-  return machine.FromCodePage932(ManualBytes());
+  return machine.FromCodePage932(bytes);
 }
+
+std::wstring ManualText() { return Text932(ManualBytes()); }
+std::wstring NotesText() { return Text932(FileBytes(kNotesPath)); }
 
 std::vector<std::wstring> Lines(const std::wstring& text) {
   std::vector<std::wstring> lines;
@@ -42,9 +48,18 @@ std::vector<std::wstring> Lines(const std::wstring& text) {
 
 const std::wstring kVersion = FromUtf8(MORVEN_PROJECT_VERSION);
 
+void ExpectCodePage932WithCrLf(const std::string& bytes);
+
 TEST(Manual, IsCodePage932WithCrLf) {
-  const std::string bytes = ManualBytes();
-  ASSERT_FALSE(bytes.empty()) << "no manual at " << MORVEN_MANUAL;
+  for (const char* path : {MORVEN_MANUAL, kNotesPath}) {
+    SCOPED_TRACE(path);
+    const std::string bytes = FileBytes(path);
+    ASSERT_FALSE(bytes.empty()) << "no file at " << path;
+    ExpectCodePage932WithCrLf(bytes);
+  }
+}
+
+void ExpectCodePage932WithCrLf(const std::string& bytes) {
   test::MemoryMachine machine;
   // A byte sequence that code page 932 does not hold comes back changed.
   const std::string back = machine.ToCodePage932(machine.FromCodePage932(bytes));
@@ -146,15 +161,21 @@ TEST(Manual, ContentsListTheSectionsInTheirOrder) {
   EXPECT_LT(position(L"メッセージ"), position(L"インストール"));
 }
 
-// The title, what is new and the history's latest entry say this build's version, the one the
-// About window and the installer say.
+// The titles, what is new (in the release notes, which the manual names) and the history's latest
+// entry say this build's version, the one the About window and the installer say.
 TEST(Manual, SaysTheProjectsVersion) {
   const std::vector<std::wstring> lines = Lines(ManualText());
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[1], L"  MORVEN  Version " + kVersion);
-  const std::wstring manual = ManualText();
-  EXPECT_NE(manual.find(L"  Version " + kVersion + L" では、次の点が変わりました。"), std::wstring::npos)
+  const std::vector<std::wstring> notes = Lines(NotesText());
+  ASSERT_GE(notes.size(), 3u);
+  EXPECT_EQ(notes[1], L"  MORVEN  Version " + kVersion + L"  リリースノート");
+  EXPECT_NE(NotesText().find(L"  Version " + kVersion + L" では、次の点が変わりました。"), std::wstring::npos)
       << "what is new is not of this version";
+  const std::wstring manual = ManualText();
+  EXPECT_NE(manual.find(L"  Version " + kVersion + L" で変わった点は、同じフォルダの RELNOTES.TXT"),
+            std::wstring::npos)
+      << "the manual does not send the reader to this version's release notes";
   const std::size_t history = manual.find(L"■ ", manual.rfind(L"履歴") - 10);
   ASSERT_NE(history, std::wstring::npos);
   const std::wregex first(L"\\r\\n  Version ([0-9.]+)");
@@ -181,7 +202,7 @@ TEST(Manual, TellsOfTheInstallerAsItIs) {
   const std::size_t use = verbKey.find("${DXF_SHELL_KEY}");
   if (use != std::string::npos) verbKey.replace(use, 16, shellKey);
   std::smatch caption;
-  ASSERT_TRUE(std::regex_search(script, caption, std::regex(R"re(WriteRegStr HKCU "\$\{VERB_KEY\}" "" "([^"]+)")re")));
+  ASSERT_TRUE(std::regex_search(script, caption, std::regex(R"re(WriteRegStr SHCTX "\$\{VERB_KEY\}" "" "([^"]+)")re")));
   std::smatch folder;
   ASSERT_TRUE(std::regex_search(script, folder, std::regex(R"re(InstallDir "\$LOCALAPPDATA(\\[^"]+)")re")));
 
@@ -196,9 +217,39 @@ TEST(Manual, TellsOfTheInstallerAsItIs) {
       L"reg delete \"HKCU\\" + key + L"\" /f",
       FromUtf8(defined("SILENT_WAIT_SECONDS")) + L" 秒まで",
       L"終了コード " + FromUtf8(defined("EXIT_MORVEN_RUNNING")),
+      L"終了コード " + FromUtf8(defined("EXIT_NEEDS_ADMIN")),
+      L"      " + FromUtf8(defined("ALLUSERS_SWITCH")) + L" ",
+      L"      /D=フォルダ ",
   };
   for (const std::wstring& text : quoted) {
     EXPECT_NE(manual.find(text), std::wstring::npos) << "the manual does not say \"" << ToUtf8(text) << "\"";
+  }
+  // Every switch that declines a component, in the manual's list of options.
+  const std::regex decline(R"re(!insertmacro DECLINE "(/[A-Z]+)")re");
+  int switches = 0;
+  for (auto it = std::sregex_iterator(script.begin(), script.end(), decline); it != std::sregex_iterator(); ++it) {
+    ++switches;
+    EXPECT_NE(manual.find(L"      " + FromUtf8((*it)[1].str()) + L" "), std::wstring::npos)
+        << "the manual does not list " << (*it)[1].str();
+  }
+  EXPECT_EQ(switches, 3) << "the verb, Send To and the desktop shortcut can each be declined";
+}
+
+// The copyright and the licence are placeholders that scripts/release.sh fills from
+// app/release-info.ini: each one the manual or the notes hold is defined there, and both say them.
+TEST(Manual, PlaceholdersAreThoseTheReleaseFills) {
+  const std::string info = FileBytes(MORVEN_SOURCE_DIR "/app/release-info.ini");
+  ASSERT_FALSE(info.empty());
+  const std::regex placeholder("@([A-Z_]+)@");
+  for (const std::wstring& text : {ManualText(), NotesText()}) {
+    const std::string utf8 = ToUtf8(text);
+    for (auto it = std::sregex_iterator(utf8.begin(), utf8.end(), placeholder); it != std::sregex_iterator(); ++it) {
+      EXPECT_TRUE(std::regex_search(info, std::regex("(^|\n)" + (*it)[1].str() + " = ")))
+          << "app/release-info.ini sets no " << (*it)[1].str();
+    }
+    for (const wchar_t* name : {L"@COPYRIGHT@", L"@LICENSE_JA@"}) {
+      EXPECT_NE(text.find(name), std::wstring::npos) << "no " << ToUtf8(name);
+    }
   }
 }
 
