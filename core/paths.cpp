@@ -149,6 +149,19 @@ bool IsWellFormedFullPath(std::wstring_view path) {
   return names >= leastNames;
 }
 
+bool IsWellFormedDroppedPath(std::wstring_view path) {
+  constexpr std::wstring_view kLong = L"\\\\?\\";
+  constexpr std::wstring_view kLongShare = L"\\\\?\\UNC\\";
+  if (path.substr(0, kLongShare.size()) == kLongShare) {
+    return IsWellFormedFullPath(L"\\\\" + std::wstring(path.substr(kLongShare.size())));
+  }
+  if (path.substr(0, kLong.size()) == kLong) {
+    const std::wstring_view rest = path.substr(kLong.size());
+    return !rest.empty() && !IsSeparator(rest[0]) && IsWellFormedFullPath(rest);
+  }
+  return IsWellFormedFullPath(path);
+}
+
 std::wstring OutputPathIn(const std::wstring& folder, const std::wstring& name) {
   const std::wstring path = TrimTrailingBackslash(folder) + L"\\" + name;
   if (!IsFileName(name)) throw Failure(kErrorInvalidName, L"make output name", path);

@@ -134,6 +134,14 @@ Stamp StampOf(HANDLE handle, const std::wstring& path) {
           (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime};
 }
 
+// The volume's serial number and the file's index on it: the same for every path that names the
+// file (its short name, a hard link, a linked folder on the way).
+core::FileIdentity IdentityOfHandle(HANDLE handle, const std::wstring& path) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) ThrowLastError(L"read file information", path);
+  return {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
 class SourceHandle final : public core::SourceFile {
  public:
   SourceHandle(HANDLE handle, std::wstring path) : handle_(handle), path_(std::move(path)) {
@@ -147,6 +155,8 @@ class SourceHandle final : public core::SourceFile {
   }
 
   bool Changed() override { return !(StampOf(handle_.get(), path_) == opened_); }
+
+  core::FileIdentity Identity() override { return IdentityOfHandle(handle_.get(), path_); }
 
  private:
   Handle handle_;
@@ -275,7 +285,9 @@ void PutInPlace(const std::wstring& neighbour, const std::wstring& target, const
   }
   // The mark (both its bits) goes before the name: a target is never a file of MORVEN's own. A new
   // target is a plain file; an existing one keeps what it bore.
-  if (!SetFileAttributesW(from.c_str(), carried | FILE_ATTRIBUTE_ARCHIVE)) ThrowLastError(operation, target);
+  if (seam::Fails(seam::Call::ClearMark) || !SetFileAttributesW(from.c_str(), carried | FILE_ATTRIBUTE_ARCHIVE)) {
+    ThrowLastError(operation, target);
+  }
   if (!MoveFileExW(from.c_str(), to.c_str(), flags)) ThrowLastError(operation, target);
 }
 
@@ -544,6 +556,24 @@ void Win32Services::CreateFolder(const std::wstring& path) {
 
 void Win32Services::DeleteFile(const std::wstring& path) {
   if (!DeleteFileW(LongPathForm(path).c_str())) ThrowLastError(L"delete", path);
+}
+
+std::wstring Win32Services::FullPath(const std::wstring& path) {
+  if (path.empty()) return path;
+  return win32::FullPath(path);
+}
+
+std::optional<core::FileIdentity> Win32Services::IdentityOf(const std::wstring& path) {
+  // No access asked for: no share mode refuses it, whoever holds the file. Backup semantics open
+  // a folder too.
+  Handle handle(CreateFileW(LongPathForm(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
+    ThrowError(error, L"read file information", path);
+  }
+  return IdentityOfHandle(handle.get(), path);
 }
 
 void Win32Services::StartProgram(const std::wstring& commandLine) {

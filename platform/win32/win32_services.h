@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,6 +69,10 @@ class Win32Services final : public platform::Services {
   bool ProcessRunning(std::uint32_t process) override;
   void CreateFolder(const std::wstring& path) override;
   void DeleteFile(const std::wstring& path) override;
+  // GetFullPathNameW.
+  std::wstring FullPath(const std::wstring& path) override;
+  // GetFileInformationByHandle's volume serial number and file index.
+  std::optional<core::FileIdentity> IdentityOf(const std::wstring& path) override;
   void StartProgram(const std::wstring& commandLine) override;
   [[noreturn]] void Terminate(std::uint32_t exitCode = 0) override;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/paths.h"
 #include "core/source_check.h"
@@ -419,6 +420,13 @@ TEST_F(FileServices, RefusedCopyLeavesTargetAndFolderAsTheyWere) {
          return nullptr;
        },
        L"morven.tmp", L"out.dxf", kErrorDiskFull},
+      // The mark is cleared before the rename: a failure there leaves the target untouched.
+      {"clearing the neighbour's mark fails",
+       [](FileServices&) {
+         seam::FailNext(seam::Call::ClearMark, kErrorAccessDenied);
+         return nullptr;
+       },
+       L"morven.tmp", L"out.dxf", kErrorAccessDenied},
   };
   Win32Services services;
   for (const Case& c : cases) {
@@ -435,6 +443,7 @@ TEST_F(FileServices, RefusedCopyLeavesTargetAndFolderAsTheyWere) {
     holder.reset();
     EXPECT_EQ(Entries(dir_), before);
     EXPECT_EQ(ReadRaw(At(L"out.dxf")), "the good file");
+    EXPECT_EQ(GetFileAttributesW(At(L"out.dxf").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
   }
 }
 
@@ -524,6 +533,54 @@ TEST_F(FileServices, ANeighbourNameRefusedWithAccessDeniedIsTakenOnlyWhenSomethi
 }
 
 // What the next run looks through for leftovers: files of any attributes, no folders.
+// A file is known by its identity, whatever names it: a hard link, its short name, the long form,
+// dots on the way; the open source tells the same.
+TEST_F(FileServices, EveryNameOfAFileGivesItsIdentity) {
+  Win32Services services;
+  MakeFolder(At(L"d"));
+  WriteRaw(At(L"d\\A LONG NAME.DXF"), "one");
+  WriteRaw(At(L"d\\OTHER.DXF"), "two");
+  ASSERT_TRUE(CreateHardLinkW(At(L"LINK.DXF").c_str(), At(L"d\\A LONG NAME.DXF").c_str(), nullptr));
+  const std::optional<core::FileIdentity> identity = services.IdentityOf(At(L"d\\A LONG NAME.DXF"));
+  ASSERT_TRUE(identity);
+  std::vector<std::wstring> names = {At(L"LINK.DXF"), At(L"d\\..\\d\\A LONG NAME.DXF"), At(L"d\\.\\a long name.dxf"),
+                                     L"\\\\?\\" + At(L"d\\A LONG NAME.DXF")};
+  wchar_t shortName[MAX_PATH] = {};
+  if (GetShortPathNameW(At(L"d\\A LONG NAME.DXF").c_str(), shortName, MAX_PATH) != 0) names.push_back(shortName);
+  for (const std::wstring& name : names) {
+    SCOPED_TRACE(testing::PrintToString(name));
+    EXPECT_EQ(services.IdentityOf(name), identity);
+    EXPECT_EQ(services.OpenSource(name)->Identity(), *identity);
+  }
+  EXPECT_NE(services.IdentityOf(At(L"d\\OTHER.DXF")), identity);
+  EXPECT_NE(services.IdentityOf(At(L"d")), identity);
+  EXPECT_EQ(services.IdentityOf(At(L"MISSING.DXF")), std::nullopt);
+  EXPECT_EQ(services.IdentityOf(At(L"missing\\A.DXF")), std::nullopt);
+  // Held without sharing by another program, it is still told.
+  Holder holder(At(L"d\\OTHER.DXF"), GENERIC_READ, 0);
+  EXPECT_TRUE(services.IdentityOf(At(L"d\\OTHER.DXF")));
+}
+
+// As Windows opens a path here: from the current folder, or another drive's own current folder
+// ("M:A.DXF"), which the system keeps in the environment variable "=M:".
+TEST_F(FileServices, FullPathResolvesAsWindowsDoes) {
+  Win32Services services;
+  MakeFolder(At(L"x"));
+  wchar_t before[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, before);
+  ASSERT_TRUE(SetCurrentDirectoryW(At(L"x").c_str()));
+  const wchar_t other = dir_[0] == L'M' || dir_[0] == L'm' ? L'N' : L'M';
+  const std::wstring drive = std::wstring(1, other) + L":";
+  ASSERT_TRUE(SetEnvironmentVariableW((L"=" + drive).c_str(), (drive + L"\\Y").c_str()));
+  EXPECT_EQ(services.FullPath(drive + L"A.DXF"), drive + L"\\Y\\A.DXF");
+  EXPECT_EQ(services.FullPath(L"A.DXF"), At(L"x\\A.DXF"));
+  EXPECT_EQ(services.FullPath(L"..\\x\\.\\A.DXF"), At(L"x\\A.DXF"));
+  EXPECT_EQ(services.FullPath(L"\\\\?\\" + At(L"x\\A.DXF")), L"\\\\?\\" + At(L"x\\A.DXF"));
+  EXPECT_EQ(services.FullPath(L""), L"");
+  SetEnvironmentVariableW((L"=" + drive).c_str(), nullptr);
+  SetCurrentDirectoryW(before);
+}
+
 TEST_F(FileServices, FileNamesListsEveryMatchingFileButNoFolder) {
   Win32Services services;
   WriteRaw(At(L"~morven1-0.A.DXF.tmp"), "x", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
