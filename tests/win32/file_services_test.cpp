@@ -581,6 +581,65 @@ TEST_F(FileServices, FullPathResolvesAsWindowsDoes) {
   SetCurrentDirectoryW(before);
 }
 
+// Another program (a scanner) holds a file without sharing for a moment, from another thread
+// here: each operation waits it out, pumping meanwhile, and then does what it was asked.
+TEST_F(FileServices, AMomentsLockIsWaitedOut) {
+  struct Case {
+    const char* what;
+    const wchar_t* held;
+    std::function<void(Win32Services&, FileServices&)> operation;
+  };
+  const Case cases[] = {
+      {"a copy onto a held output", L"out.dxf",
+       [](Win32Services& s, FileServices& t) { s.CopyFile(t.At(L"morven.tmp"), t.At(L"out.dxf")); }},
+      {"a copy from a held temporary file", L"morven.tmp",
+       [](Win32Services& s, FileServices& t) { s.CopyFile(t.At(L"morven.tmp"), t.At(L"out.dxf")); }},
+      {"opening a held source", L"source.dxf",
+       [](Win32Services& s, FileServices& t) { s.OpenSource(t.At(L"source.dxf")); }},
+      {"reading a held temporary file", L"morven.tmp",
+       [](Win32Services& s, FileServices& t) { s.OpenRead(t.At(L"morven.tmp")); }},
+      {"deleting a held temporary file", L"morven.tmp",
+       [](Win32Services& s, FileServices& t) { s.DeleteFile(t.At(L"morven.tmp")); }},
+      {"making the temporary file over a held one", L"morven.tmp",
+       [](Win32Services& s, FileServices& t) { s.CreateTemporary(t.At(L"morven.tmp"))->Close(); }},
+      {"replacing a held settings file", L"MORVEN.INI", [](Win32Services& s, FileServices& t) {
+         Win32Services::Neighbour neighbour = s.CreateNeighbour(t.At(L"MORVEN.INI"));
+         neighbour.sink->Close();
+         s.ReplaceWith(neighbour.path, t.At(L"MORVEN.INI"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RemoveTree(dir_);
+    MakeFolder(dir_);
+    WriteRaw(At(L"morven.tmp"), Pattern(5000));
+    WriteRaw(At(L"out.dxf"), "the old file");
+    WriteRaw(At(L"source.dxf"), "a source");
+    WriteRaw(At(L"MORVEN.INI"), "old settings");
+    Win32Services services;
+    int pumped = 0;
+    services.PumpWhileWaiting([&pumped] { ++pumped; });
+    HANDLE held = CreateFileW(At(c.held).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    // Input for the pump: the waits dispatch what comes.
+    PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);
+    HANDLE release = CreateThread(nullptr, 0, [](void* handle) -> DWORD {
+      Sleep(300);
+      CloseHandle(static_cast<HANDLE>(handle));
+      return 0;
+    }, held, 0, nullptr);
+    ASSERT_NE(release, nullptr);
+    EXPECT_EQ(FailureNumber([&] { c.operation(services, *this); }), 0u);
+    WaitForSingleObject(release, INFINITE);
+    CloseHandle(release);
+    EXPECT_GT(pumped, 0) << "the wait pumped nothing";
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    EXPECT_FALSE(Exists(At(L"~morven" + std::to_wstring(GetCurrentProcessId()) + L"-0.out.dxf.tmp")));
+  }
+}
+
 TEST_F(FileServices, FileNamesListsEveryMatchingFileButNoFolder) {
   Win32Services services;
   WriteRaw(At(L"~morven1-0.A.DXF.tmp"), "x", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
