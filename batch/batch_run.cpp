@@ -77,8 +77,8 @@ struct BatchRun::Tally {
   bool stopped = false;
   // The outputs this run wrote: a second source of the same name never replaces one of them.
   std::set<std::wstring> written;
-  // The sources this run has converted (or declined to write), by identity: a file met again
-  // under another spelling is not converted twice.
+  // The sources this run has cut, by identity: a file met again under another spelling is not
+  // converted twice.
   std::set<core::FileIdentity> converted;
   std::size_t metAgain = 0;
   // Each folder that received an output, once, in the order of the drop; what killed runs left

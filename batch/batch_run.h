@@ -61,7 +61,7 @@ class BatchRun {
   // chosenFolder: the output folder, or none for each source's own.
   void ConvertOnePath(const RunSettings& settings, const std::wstring& path,
                       const std::optional<std::wstring>& chosenFolder, Tally& tally);
-  // Each path made full, as this process opens it, once, as it joins to at at.
+  // Puts paths into to before at, each made full once, as this process opens it.
   void AddPaths(std::vector<std::wstring>& to, std::vector<std::wstring>::iterator at,
                 const std::vector<std::wstring>& paths);
   // Whether a file stands at outputPath that is one of the run's paths, done or to come, other

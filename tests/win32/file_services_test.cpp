@@ -581,6 +581,13 @@ TEST_F(FileServices, FullPathResolvesAsWindowsDoes) {
   SetCurrentDirectoryW(before);
 }
 
+// A thread procedure, not a lambda: an i686 lambda does not convert to a WINAPI pointer.
+DWORD WINAPI CloseAfterAMoment(void* handle) {
+  Sleep(300);
+  CloseHandle(static_cast<HANDLE>(handle));
+  return 0;
+}
+
 // Another program (a scanner) holds a file without sharing for a moment, from another thread
 // here: each operation waits it out, pumping meanwhile, and then does what it was asked.
 TEST_F(FileServices, AMomentsLockIsWaitedOut) {
@@ -623,11 +630,7 @@ TEST_F(FileServices, AMomentsLockIsWaitedOut) {
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     // Input for the pump: the waits dispatch what comes.
     PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);
-    HANDLE release = CreateThread(nullptr, 0, [](void* handle) -> DWORD {
-      Sleep(300);
-      CloseHandle(static_cast<HANDLE>(handle));
-      return 0;
-    }, held, 0, nullptr);
+    HANDLE release = CreateThread(nullptr, 0, &CloseAfterAMoment, held, 0, nullptr);
     ASSERT_NE(release, nullptr);
     EXPECT_EQ(FailureNumber([&] { c.operation(services, *this); }), 0u);
     WaitForSingleObject(release, INFINITE);
