@@ -563,17 +563,18 @@ void Win32Services::CopyFile(const std::wstring& from, const std::wstring& to) {
   std::wstring neighbour;
   Handle output = CreateNeighbourFile(to, neighbour);
   // From here every failure removes the neighbour and leaves to as it was.
+  // Patient without pumping: a handler's failure must not leave a destructor.
   struct RemoveOnFailure {
     Handle& output;
     const std::wstring& path;
-    const Patience& patience;
     bool done = false;
     ~RemoveOnFailure() {
       if (done) return;
       output.Close();
-      DeleteOwnFile(path, patience);
+      const std::function<void()> none;
+      DeleteOwnFile(path, Patience(none));
     }
-  } cleanup{output, neighbour, patience};
+  } cleanup{output, neighbour};
 
   core::AlignedBlock block(kCopyBlock);
   for (;;) {
