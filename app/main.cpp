@@ -17,6 +17,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
   morven::win32::Win32Services services;
   morven::win32::Win32WindowSystem system(instance, IDI_MORVEN, IDC_POINTING_HAND);
+  services.PumpWhileWaiting([&system] { system.Yield(); });
   morven::RunProgram(services, system);
   return 0;
 }

@@ -78,6 +78,10 @@ struct BatchRun::Tally {
   bool stopped = false;
   // The outputs this run wrote: a second source of the same name never replaces one of them.
   std::set<std::wstring> written;
+  // The sources this run has cut, by identity: a file met again under another spelling is not
+  // converted twice.
+  std::set<core::FileIdentity> converted;
+  std::size_t metAgain = 0;
   // Each folder that received an output, once, in the order of the drop; what killed runs left
   // in it was cleaned before its first copy.
   std::vector<std::wstring> outputFolders;
@@ -88,8 +92,15 @@ BatchRun::BatchRun(forms::WindowSystem& system, platform::Services& services)
   progress_.onDropFiles = [this](const std::vector<std::wstring>& paths) { ReceiveWindowDrop(paths); };
 }
 
+void BatchRun::AddPaths(std::vector<std::wstring>& to, std::vector<std::wstring>::iterator at,
+                        const std::vector<std::wstring>& paths) {
+  std::vector<std::wstring> full;
+  for (const std::wstring& path : paths) full.push_back(services_.FullPath(path));
+  to.insert(at, full.begin(), full.end());
+}
+
 ExitCode BatchRun::ConvertDroppedFiles(const RunSettings& settings, const std::vector<std::wstring>& dropped) {
-  runPaths_.insert(runPaths_.begin(), dropped.begin(), dropped.end());
+  AddPaths(runPaths_, runPaths_.begin(), dropped);
   ExitCode worst = ExitCode::Done;
   for (;;) {
     dropsGo_ = DropsGo::IntoThisRun;
@@ -108,10 +119,10 @@ platform::DropAnswer BatchRun::ReceiveDrop(const std::vector<std::wstring>& path
     return paths.empty() ? platform::DropAnswer::Taken : platform::DropAnswer::SettingsOpen;
   }
   if (dropsGo_ == DropsGo::IntoNextRun) {
-    nextRun_.insert(nextRun_.end(), paths.begin(), paths.end());
+    AddPaths(nextRun_, nextRun_.end(), paths);
     return platform::DropAnswer::Taken;
   }
-  runPaths_.insert(runPaths_.end(), paths.begin(), paths.end());
+  AddPaths(runPaths_, runPaths_.end(), paths);
   quietSince_ = system_.Now();
   // The counter's total grows at once, not only at the next path.
   if (progress_.Loaded() && !statusLine_.empty()) ShowRunStatus();
@@ -190,7 +201,9 @@ BatchRun::RunEnd BatchRun::ConvertRun(const RunSettings& settings) {
     progress_.Unload();
     // Each path converts to one output at most: a refusal, a declined overwrite, a Cancel or the
     // session's end left one out.
-    const ExitCode code = tally.fixedCount < runPaths_.size() ? ExitCode::NotAllConverted : ExitCode::Done;
+    // A file met again under another spelling was converted all the same.
+    const ExitCode code =
+        tally.fixedCount + tally.metAgain < runPaths_.size() ? ExitCode::NotAllConverted : ExitCode::Done;
     // The user is leaving: what is done is done, and nothing more is shown.
     if (progress_.SessionEnding()) return {code, true};
     Report(settings, tally);
@@ -212,14 +225,22 @@ void BatchRun::ConvertOnePath(const RunSettings& settings, const std::wstring& p
   std::wstring outputName;
   std::wstring outputPath;
   std::wstring refusal;
+  core::FileIdentity identity;
   if (check.kind != core::SourceKind::Convertible) {
     refusal = Refusal(check);
   } else {
+    identity = check.source->Identity();
+    if (tally.converted.count(identity) != 0) {
+      ++tally.metAgain;
+      return;
+    }
     outputName = OutputName(check.foundName, settings.suffix);
     // A name that is no file name fails here, before anything is written.
     outputPath = OutputPathIn(outputFolder, outputName);
     if (tally.written.count(PathKey(outputPath)) != 0) {
       refusal = outputName + L" は、同じ名前のファイルを既に出力しています。";
+    } else if (NamesAnotherSource(outputPath, identity)) {
+      refusal = outputName + L" は、ドロップした別のファイルと同じ名前のため、出力しませんでした。";
     }
   }
   // Shown at once when the option asks for it, and logged for the report.
@@ -233,6 +254,7 @@ void BatchRun::ConvertOnePath(const RunSettings& settings, const std::wstring& p
     return;
   }
 
+  tally.converted.insert(identity);
   statusLine_ = check.foundName + kConverting;
   ShowRunStatus();
   tally.tempOurs = true;
@@ -271,6 +293,18 @@ bool BatchRun::MorePathsCame(const RunSettings& settings) {
   if (stops()) return runPaths_.size() > runIndex_;
   system_.WaitUntil(quietSince_ + kGatherQuiet, stops);
   return runPaths_.size() > runIndex_;
+}
+
+bool BatchRun::NamesAnotherSource(const std::wstring& outputPath, const core::FileIdentity& source) {
+  const std::optional<core::FileIdentity> output = services_.IdentityOf(outputPath);
+  // Nothing there, or the source itself (an empty suffix): the designed replacement.
+  if (!output || *output == source) return false;
+  // Every path of the run, done or to come, as it stands now; one that is gone names nothing.
+  return std::any_of(runPaths_.begin(), runPaths_.end(), [&](const std::wstring& path) {
+    std::optional<core::FileIdentity> other;
+    CarryOn([&] { other = services_.IdentityOf(path); });
+    return other == output;
+  });
 }
 
 bool BatchRun::OverwriteWanted(const RunSettings& settings, const std::wstring& outputPath,

@@ -73,6 +73,12 @@ class BatchRun {
   // chosenFolder: the output folder, or none for each source's own.
   void ConvertOnePath(const RunSettings& settings, const std::wstring& path,
                       const std::optional<std::wstring>& chosenFolder, Tally& tally);
+  // Puts paths into to before at, each made full once, as this process opens it.
+  void AddPaths(std::vector<std::wstring>& to, std::vector<std::wstring>::iterator at,
+                const std::vector<std::wstring>& paths);
+  // Whether a file stands at outputPath that is one of the run's paths, done or to come, other
+  // than source itself: an output never replaces a file the run reads.
+  bool NamesAnotherSource(const std::wstring& outputPath, const core::FileIdentity& source);
   // The overwrite question, when the option asks for it and the output exists.
   bool OverwriteWanted(const RunSettings& settings, const std::wstring& outputPath, const std::wstring& outputName);
   // The output folders opened and the result report, as the options ask.

@@ -20,6 +20,11 @@ const std::wstring kNoAnswer =
     L"実行中のMORVENが応答しないため、\r\n"
     L"ドロップしたファイルは修正されませんでした。";
 
+// The running one answered, and did not take the drop as one of ours.
+const std::wstring kRefused =
+    L"実行中のMORVENがドロップしたファイルを受け付けなかったため、\r\n"
+    L"ドロップしたファイルは修正されませんでした。";
+
 }  // namespace
 
 void ShowSettingsOpen(forms::WindowSystem& system) {
@@ -44,7 +49,7 @@ std::optional<ExitCode> HandOverToRunningInstance(platform::Process& process, pl
     }
     // Asking again would get the same answer.
     if (answer == DropAnswer::Refused) {
-      forms::MsgBox(system, kNoAnswer, forms::kMbIconExclamation);
+      forms::MsgBox(system, kRefused, forms::kMbIconExclamation);
       return ExitCode::Failed;
     }
     // It ended before it took the drop: this start is the one that converts.

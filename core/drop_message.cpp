@@ -45,7 +45,7 @@ std::optional<std::vector<std::wstring>> DecodeDrop(const void* bytes, std::size
   for (std::size_t i = 0; i < units; ++i) {
     std::uint32_t unit = unitAt(i);
     if (unit == 0) {
-      if (paths.size() == kMostHandedOverPaths || !IsWellFormedFullPath(path)) return std::nullopt;
+      if (paths.size() == kMostHandedOverPaths || !IsWellFormedDroppedPath(path)) return std::nullopt;
       paths.push_back(std::move(path));
       path.clear();
       continue;

@@ -21,7 +21,7 @@ std::string EncodeDrop(const std::vector<std::wstring>& paths);
 
 // The paths of a message of size bytes, or none when it is not to be taken: bytes missing (null
 // with a size), an odd count, more than kMostDropBytes, the last path not ended by a NUL, more
-// than kMostHandedOverPaths paths, or a path that IsWellFormedFullPath refuses (a relative one
+// than kMostHandedOverPaths paths, or a path that IsWellFormedDroppedPath refuses (a relative one
 // would be read from the running instance's current folder, not the sender's).
 std::optional<std::vector<std::wstring>> DecodeDrop(const void* bytes, std::size_t size);
 

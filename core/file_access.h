@@ -23,6 +23,14 @@ inline constexpr std::uint32_t kAttrTemporary = 0x100;
 inline constexpr std::uint32_t kOwnFileMark = kAttrTemporary | kAttrHidden;
 inline constexpr bool BearsOwnMark(std::uint32_t attributes) { return (attributes & kAttrHidden) != 0; }
 
+// What a file is, whatever path names it: its volume and its file id on that volume. Two paths
+// (a short name, a link, another spelling) name one file when their identities are equal.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  auto operator<=>(const FileIdentity&) const = default;
+};
+
 // A file open for sequential reading. The destructor closes it.
 class ByteSource {
  public:
@@ -68,6 +76,8 @@ class SourceFile : public ByteSource {
   // Whether the file's size or last-write time differs from what they were when it was opened.
   // Throws Failure.
   virtual bool Changed() = 0;
+  // The open file's identity, as its handle tells it.
+  virtual FileIdentity Identity() = 0;
 };
 
 class SourceFiles {

@@ -20,15 +20,20 @@ constexpr UpcaseRun kUpcaseRuns[] = {
 #include "core/upcase_table.inc"
 };
 
-// The names Win32 takes for devices, whatever extension follows.
+// The names Win32 takes for devices, whatever extension follows: COM and LPT with a digit or a
+// superscript one, two or three, and the console's CONIN$ and CONOUT$.
 bool IsDeviceName(std::wstring_view name) {
   const std::wstring_view base = name.substr(0, name.find(L'.'));
   std::wstring upper;
   for (wchar_t c : base) upper += c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - 32) : c;
   while (!upper.empty() && upper.back() == L' ') upper.pop_back();
-  if (upper == L"CON" || upper == L"PRN" || upper == L"AUX" || upper == L"NUL") return true;
-  return upper.size() == 4 && (upper.rfind(L"COM", 0) == 0 || upper.rfind(L"LPT", 0) == 0) && upper[3] >= L'1' &&
-         upper[3] <= L'9';
+  if (upper == L"CON" || upper == L"PRN" || upper == L"AUX" || upper == L"NUL" || upper == L"CONIN$" ||
+      upper == L"CONOUT$") {
+    return true;
+  }
+  if (upper.size() != 4 || (upper.rfind(L"COM", 0) != 0 && upper.rfind(L"LPT", 0) != 0)) return false;
+  const wchar_t digit = upper[3];
+  return (digit >= L'1' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' || digit == L'\u00B3';
 }
 
 bool BeginsWithDrive(const std::wstring& text) {
@@ -142,6 +147,19 @@ bool IsWellFormedFullPath(std::wstring_view path) {
     if (rest.empty()) return false;  // two separators in a row
   }
   return names >= leastNames;
+}
+
+bool IsWellFormedDroppedPath(std::wstring_view path) {
+  constexpr std::wstring_view kLong = L"\\\\?\\";
+  constexpr std::wstring_view kLongShare = L"\\\\?\\UNC\\";
+  if (path.substr(0, kLongShare.size()) == kLongShare) {
+    return IsWellFormedFullPath(L"\\\\" + std::wstring(path.substr(kLongShare.size())));
+  }
+  if (path.substr(0, kLong.size()) == kLong) {
+    const std::wstring_view rest = path.substr(kLong.size());
+    return !rest.empty() && !IsSeparator(rest[0]) && IsWellFormedFullPath(rest);
+  }
+  return IsWellFormedFullPath(path);
 }
 
 std::wstring OutputPathIn(const std::wstring& folder, const std::wstring& name) {

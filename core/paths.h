@@ -80,6 +80,10 @@ bool IsFullPath(std::wstring_view path);
 // (one at its end is allowed), at most kMaxPathLength units.
 bool IsWellFormedFullPath(std::wstring_view path);
 
+// Whether path is a full path as IsWellFormedFullPath takes it, or one in the long form that
+// Windows also opens: "\\?\" before a path from a drive, "\\?\UNC\" before a share's.
+bool IsWellFormedDroppedPath(std::wstring_view path);
+
 // Whether folder can take output: a full path from a drive ("C:\DATA", "C:\") or a share
 // ("\\server\share\DATA"), each of its names a file name by IsFileName, at most
 // kMaxFolderLength units. A trailing backslash is allowed; a relative folder is not one.

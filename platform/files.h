@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,13 @@ class Files : public core::SourceFiles {
   virtual void CreateFolder(const std::wstring& path) = 0;
   // Throws Failure when the file is missing or still open.
   virtual void DeleteFile(const std::wstring& path) = 0;
+  // path as this process opens it: made full from the current folder, or a drive's own current
+  // folder ("M:A.DXF"), with "." and ".." applied, as Windows resolves it. A path the system
+  // can't complete (an empty one) comes back as it is.
+  virtual std::wstring FullPath(const std::wstring& path) = 0;
+  // The identity of the file or folder at path, whoever holds it open; none when nothing is
+  // there. Throws Failure when it can't be told (a drive gone).
+  virtual std::optional<core::FileIdentity> IdentityOf(const std::wstring& path) = 0;
 };
 
 }  // namespace morven::platform

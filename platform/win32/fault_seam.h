@@ -13,6 +13,7 @@ namespace morven::win32::seam {
 enum class Call {
   FlushFileBuffers,  // a replacing copy's flush, and a neighbour's sink's in its Close
   CreateNewFile,     // CreateFileW of a neighbour under a name of its own (CREATE_NEW)
+  ClearMark,         // SetFileAttributesW: the neighbour's mark cleared before the rename that makes it the target
 };
 
 // The next call of that kind is not made and fails with error; one call at a time.

@@ -72,18 +72,6 @@ LRESULT Answer(Claim& claim, const COPYDATASTRUCT& data) {
   return 0;
 }
 
-// path as this process would open it: from its current folder (and its drives' own), the names
-// as the system reads them. A path the system can't complete goes as it is, to be refused.
-std::wstring FullPath(const std::wstring& path) {
-  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return path;
-  std::wstring full(size, L'\0');
-  const DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
-  if (length == 0 || length >= size) return path;
-  full.resize(length);
-  return full;
-}
-
 void InstanceWindow::Create(const std::wstring& name) {
   if (hwnd_ != nullptr) return;
   HINSTANCE module = GetModuleHandleW(nullptr);
@@ -138,7 +126,8 @@ bool Win32Services::OtherInstanceRunning() {
 }
 
 platform::DropAnswer Win32Services::HandOverDrop(const std::vector<std::wstring>& paths) {
-  // The running instance has a current folder of its own: it is handed what this start would open.
+  // The running instance has a current folder (and drives' folders) of its own: it is handed what
+  // this start would open.
   std::vector<std::wstring> full;
   for (const std::wstring& path : paths) full.push_back(FullPath(path));
   std::string text = EncodeDrop(full);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -40,6 +41,64 @@ constexpr std::size_t kMaxSystemPath = 32767;
 
 // FlushFileBuffers, which the tests fail through the seam as only a real disk does.
 bool Flush(HANDLE file) { return !seam::Fails(seam::Call::FlushFileBuffers) && FlushFileBuffers(file) != 0; }
+
+// Whose file a call is about: on a file of MORVEN's own an access denied is a moment's lock too,
+// the one Windows gives while a deletion that another program holds up is pending.
+enum class Whose { Users, Own };
+
+// Another program (a virus scanner, a search indexer, a sync client) has the file open for a
+// moment.
+bool MomentsLock(DWORD error, Whose whose) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+         (whose == Whose::Own && error == ERROR_ACCESS_DENIED);
+}
+
+// Tries attempt (true on success, the error left in GetLastError) again while it fails by a
+// moment's lock, with pauses that grow to kMostPauseMs, for about kPatienceMs in all, as careful
+// programs on Windows do. During the pauses pump runs (the window paints, Cancel is clicked).
+// The last try's error stays in GetLastError.
+constexpr DWORD kPatienceMs = 2000;
+constexpr DWORD kFirstPauseMs = 10;
+constexpr DWORD kMostPauseMs = 400;
+
+class Patience {
+ public:
+  explicit Patience(const std::function<void()>& pump) : pump_(pump) {}
+
+  template <class Attempt>
+  bool operator()(Whose whose, Attempt&& attempt) const {
+    const ULONGLONG deadline = GetTickCount64() + kPatienceMs;
+    DWORD pause = kFirstPauseMs;
+    for (;;) {
+      if (attempt()) return true;
+      const DWORD error = GetLastError();
+      if (!MomentsLock(error, whose) || GetTickCount64() >= deadline) {
+        SetLastError(error);
+        return false;
+      }
+      Wait(pause);
+      pause = std::min(pause * 2, kMostPauseMs);
+      SetLastError(error);
+    }
+  }
+
+ private:
+  void Wait(DWORD ms) const {
+    const ULONGLONG until = GetTickCount64() + ms;
+    for (ULONGLONG now = GetTickCount64(); now < until; now = GetTickCount64()) {
+      if (!pump_) {
+        Sleep(static_cast<DWORD>(until - now));
+        return;
+      }
+      if (MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(until - now), QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
+          WAIT_OBJECT_0) {
+        pump_();
+      }
+    }
+  }
+
+  const std::function<void()>& pump_;
+};
 
 class Handle {
  public:
@@ -96,9 +155,21 @@ class QuietErrorMode {
   DWORD old_ = 0;
 };
 
-HANDLE OpenForReading(const std::wstring& path) {
-  return CreateFileW(LongPathForm(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+HANDLE OpenForReading(const std::wstring& path, const Patience& patience) {
+  const std::wstring name = LongPathForm(path);
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  patience(Whose::Users, [&] {
+    handle = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    return handle != INVALID_HANDLE_VALUE;
+  });
+  return handle;
+}
+
+// Deletes a file of MORVEN's own, with patience.
+bool DeleteOwnFile(const std::wstring& path, const Patience& patience) {
+  const std::wstring name = LongPathForm(path);
+  return patience(Whose::Own, [&] { return DeleteFileW(name.c_str()) != FALSE; });
 }
 
 std::size_t ReadSome(HANDLE handle, char* buffer, std::size_t size, const std::wstring& path) {
@@ -134,6 +205,14 @@ Stamp StampOf(HANDLE handle, const std::wstring& path) {
           (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime};
 }
 
+// The volume's serial number and the file's index on it: the same for every path that names the
+// file (its short name, a hard link, a linked folder on the way).
+core::FileIdentity IdentityOfHandle(HANDLE handle, const std::wstring& path) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) ThrowLastError(L"read file information", path);
+  return {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
 class SourceHandle final : public core::SourceFile {
  public:
   SourceHandle(HANDLE handle, std::wstring path) : handle_(handle), path_(std::move(path)) {
@@ -147,6 +226,8 @@ class SourceHandle final : public core::SourceFile {
   }
 
   bool Changed() override { return !(StampOf(handle_.get(), path_) == opened_); }
+
+  core::FileIdentity Identity() override { return IdentityOfHandle(handle_.get(), path_); }
 
  private:
   Handle handle_;
@@ -217,7 +298,7 @@ std::wstring FullPath(const std::wstring& path) {
 // Whether target exists. What can't be replaced is refused before anything is written: a
 // read-only file or a folder, and a file that another program holds without sharing writing and
 // deletion, which the rename would need.
-bool CheckReplaceable(const std::wstring& target, const wchar_t* operation) {
+bool CheckReplaceable(const std::wstring& target, const wchar_t* operation, const Patience& patience) {
   const std::wstring path = LongPathForm(target);
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -229,8 +310,12 @@ bool CheckReplaceable(const std::wstring& target, const wchar_t* operation) {
   if ((attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
     throw Failure(kErrorAccessDenied, operation, target);
   }
-  Handle probe(CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  Handle probe;
+  patience(Whose::Users, [&] {
+    probe = Handle(CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return static_cast<bool>(probe);
+  });
   if (!probe) ThrowLastError(operation, target);
   return true;
 }
@@ -260,7 +345,8 @@ Handle CreateNeighbourFile(const std::wstring& target, std::wstring& name) {
 // The one step of every replacement: the closed neighbour takes target's attributes and then its
 // name, by one rename that replaces target. Windows keeps either file whole under its name at
 // every instant of that call.
-void PutInPlace(const std::wstring& neighbour, const std::wstring& target, const wchar_t* operation) {
+void PutInPlace(const std::wstring& neighbour, const std::wstring& target, const wchar_t* operation,
+                const Patience& patience) {
   const std::wstring from = LongPathForm(neighbour);
   const std::wstring to = LongPathForm(target);
   DWORD flags = MOVEFILE_WRITE_THROUGH;
@@ -275,8 +361,13 @@ void PutInPlace(const std::wstring& neighbour, const std::wstring& target, const
   }
   // The mark (both its bits) goes before the name: a target is never a file of MORVEN's own. A new
   // target is a plain file; an existing one keeps what it bore.
-  if (!SetFileAttributesW(from.c_str(), carried | FILE_ATTRIBUTE_ARCHIVE)) ThrowLastError(operation, target);
-  if (!MoveFileExW(from.c_str(), to.c_str(), flags)) ThrowLastError(operation, target);
+  if (seam::Fails(seam::Call::ClearMark) ||
+      !patience(Whose::Own, [&] { return SetFileAttributesW(from.c_str(), carried | FILE_ATTRIBUTE_ARCHIVE) != FALSE; })) {
+    ThrowLastError(operation, target);
+  }
+  if (!patience(Whose::Own, [&] { return MoveFileExW(from.c_str(), to.c_str(), flags) != FALSE; })) {
+    ThrowLastError(operation, target);
+  }
 }
 
 }  // namespace
@@ -329,7 +420,7 @@ std::wstring Win32Services::FirstMatch(const std::wstring& path) {
 }
 
 std::unique_ptr<core::ByteSource> Win32Services::OpenRead(const std::wstring& path) {
-  HANDLE handle = OpenForReading(path);
+  HANDLE handle = OpenForReading(path, Patience(pump_));
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError(L"open for reading", path);
   // A pipe or a device is none of the files read here, and a pipe's read waits for as long as
   // its writer sends nothing.
@@ -361,20 +452,27 @@ std::unique_ptr<core::ByteSink> Win32Services::OpenWrite(const std::wstring& pat
 
 std::unique_ptr<core::SourceFile> Win32Services::OpenSource(const std::wstring& path) {
   const std::wstring name = LongPathForm(path);
-  HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION) {
-    // Held open for writing (a drawing program keeping its file): shared with that writer, whose
-    // writes Changed then sees. Deletion is shared too, so that its save by rename goes through;
-    // this handle keeps reading the version it opened.
-    handle = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  }
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  // A program that holds it without sharing reading (a scanner's moment) is waited out.
+  const Patience patience(pump_);
+  patience(Whose::Users, [&] {
+    handle = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION) {
+      // Held open for writing (a drawing program keeping its file): shared with that writer, whose
+      // writes Changed then sees. Deletion is shared too, so that its save by rename goes through;
+      // this handle keeps reading the version it opened.
+      handle = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    }
+    return handle != INVALID_HANDLE_VALUE;
+  });
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError(L"open for reading", path);
   return std::make_unique<SourceHandle>(handle, path);
 }
 
 std::unique_ptr<core::ByteSink> Win32Services::CreateTemporary(const std::wstring& path) {
+  const Patience patience(pump_);
   const std::wstring target = LongPathForm(path);
   const DWORD existing = GetFileAttributesW(target.c_str());
   if (existing != INVALID_FILE_ATTRIBUTES) {
@@ -382,13 +480,18 @@ std::unique_ptr<core::ByteSink> Win32Services::CreateTemporary(const std::wstrin
     if ((existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
       throw Failure(kErrorAccessDenied, L"create", path);
     }
-    if (!DeleteFileW(target.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) ThrowLastError(L"create", path);
+    if (!DeleteOwnFile(path, patience) && GetLastError() != ERROR_FILE_NOT_FOUND) ThrowLastError(L"create", path);
   }
   // New, not emptied: Wine creates over a file (CREATE_ALWAYS) by truncating it, new or old, and
   // ext4 takes a file truncated to nothing as rewritten and writes it out whole when it is
   // closed. The mark keeps the file in the cache on Windows.
-  HANDLE handle = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              kOwnFileMark | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  // Access denied while the deletion above is still pending.
+  patience(Whose::Own, [&] {
+    handle = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, kOwnFileMark | FILE_FLAG_SEQUENTIAL_SCAN,
+                         nullptr);
+    return handle != INVALID_HANDLE_VALUE;
+  });
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError(L"create", path);
   return std::make_unique<FileSink>(handle, path);
 }
@@ -451,14 +554,16 @@ std::wstring Win32Services::Environment(const std::wstring& name) {
 
 void Win32Services::CopyFile(const std::wstring& from, const std::wstring& to) {
   const wchar_t* const kCopy = L"copy";
-  const bool replacing = CheckReplaceable(to, kCopy);
+  const Patience patience(pump_);
+  const bool replacing = CheckReplaceable(to, kCopy, patience);
 
-  Handle source(OpenForReading(from));
+  Handle source(OpenForReading(from, patience));
   if (!source) ThrowLastError(kCopy, from);
 
   std::wstring neighbour;
   Handle output = CreateNeighbourFile(to, neighbour);
   // From here every failure removes the neighbour and leaves to as it was.
+  // Patient without pumping: a handler's failure must not leave a destructor.
   struct RemoveOnFailure {
     Handle& output;
     const std::wstring& path;
@@ -466,7 +571,8 @@ void Win32Services::CopyFile(const std::wstring& from, const std::wstring& to) {
     ~RemoveOnFailure() {
       if (done) return;
       output.Close();
-      DeleteFileW(LongPathForm(path).c_str());
+      const std::function<void()> none;
+      DeleteOwnFile(path, Patience(none));
     }
   } cleanup{output, neighbour};
 
@@ -485,12 +591,12 @@ void Win32Services::CopyFile(const std::wstring& from, const std::wstring& to) {
   if (!output.Close()) ThrowLastError(kCopy, to);
   source.Close();
 
-  PutInPlace(neighbour, to, kCopy);
+  PutInPlace(neighbour, to, kCopy, patience);
   cleanup.done = true;
 }
 
 platform::Services::Neighbour Win32Services::CreateNeighbour(const std::wstring& target) {
-  CheckReplaceable(target, L"create");
+  CheckReplaceable(target, L"create", Patience(pump_));
   Neighbour neighbour;
   Handle file = CreateNeighbourFile(target, neighbour.path);
   neighbour.sink = std::make_unique<FileSink>(file.release(), neighbour.path, true);
@@ -498,7 +604,7 @@ platform::Services::Neighbour Win32Services::CreateNeighbour(const std::wstring&
 }
 
 void Win32Services::ReplaceWith(const std::wstring& neighbour, const std::wstring& target) {
-  PutInPlace(neighbour, target, L"replace");
+  PutInPlace(neighbour, target, L"replace", Patience(pump_));
 }
 
 std::vector<std::wstring> Win32Services::FileNames(const std::wstring& pattern) {
@@ -543,7 +649,25 @@ void Win32Services::CreateFolder(const std::wstring& path) {
 }
 
 void Win32Services::DeleteFile(const std::wstring& path) {
-  if (!DeleteFileW(LongPathForm(path).c_str())) ThrowLastError(L"delete", path);
+  if (!DeleteOwnFile(path, Patience(pump_))) ThrowLastError(L"delete", path);
+}
+
+std::wstring Win32Services::FullPath(const std::wstring& path) {
+  if (path.empty()) return path;
+  return win32::FullPath(path);
+}
+
+std::optional<core::FileIdentity> Win32Services::IdentityOf(const std::wstring& path) {
+  // No access asked for: no share mode refuses it, whoever holds the file. Backup semantics open
+  // a folder too.
+  Handle handle(CreateFileW(LongPathForm(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
+    ThrowError(error, L"read file information", path);
+  }
+  return IdentityOfHandle(handle.get(), path);
 }
 
 void Win32Services::StartProgram(const std::wstring& commandLine) {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +24,12 @@ class Win32Services final : public platform::Services {
  public:
   // instanceName: the mutex name of the instance test; tests give one of their own.
   explicit Win32Services(std::wstring instanceName = kInstanceName) : instanceName_(std::move(instanceName)) {}
+
+  // A file call that meets a moment's lock (a sharing violation; on MORVEN's own files an access
+  // denied, as while a deletion is pending) tries again for about two seconds, with growing
+  // pauses, before it fails; pump runs during the pauses, so that the windows keep painting and
+  // Cancel keeps working. Without one the pauses only sleep.
+  void PumpWhileWaiting(std::function<void()> pump) { pump_ = std::move(pump); }
 
   std::uint32_t Attributes(const std::wstring& path) override;
   std::wstring FirstMatch(const std::wstring& path) override;
@@ -68,6 +76,10 @@ class Win32Services final : public platform::Services {
   bool ProcessRunning(std::uint32_t process) override;
   void CreateFolder(const std::wstring& path) override;
   void DeleteFile(const std::wstring& path) override;
+  // GetFullPathNameW.
+  std::wstring FullPath(const std::wstring& path) override;
+  // GetFileInformationByHandle's volume serial number and file index.
+  std::optional<core::FileIdentity> IdentityOf(const std::wstring& path) override;
   void StartProgram(const std::wstring& commandLine) override;
   [[noreturn]] void Terminate(std::uint32_t exitCode = 0) override;
 
@@ -87,6 +99,7 @@ class Win32Services final : public platform::Services {
 
  private:
   std::wstring instanceName_;
+  std::function<void()> pump_;
   std::uint64_t randomState_ = 0x4D4F5256454E2121;
 };
 

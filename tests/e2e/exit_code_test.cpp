@@ -138,7 +138,9 @@ TEST_F(ExitCodeTest, OfEveryOutcomeTheRealSystemMakes) {
          HWND form = WaitForWindow(*first, L"MORVEN_Form1");
          auto second = Drop({folder + L"\\*.DXF"});
          MessageBoxView box = WaitForMessageBox(*second);
-         EXPECT_EQ(box.text, L"実行中のMORVENが応答しないため、\r\nドロップしたファイルは修正されませんでした。");
+         // It answered: told as refused, not as a MORVEN that does not answer.
+         EXPECT_EQ(box.text,
+                   L"実行中のMORVENがドロップしたファイルを受け付けなかったため、\r\nドロップしたファイルは修正されませんでした。");
          const DWORD code = AnswerUntilEnd(*second);
          PostMessageW(form, WM_CLOSE, 0, 0);
          EXPECT_EQ(first->WaitForExit(), 0u) << "the running one";

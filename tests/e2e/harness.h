@@ -53,6 +53,8 @@ FILETIME WriteTime(const std::wstring& path);
 DWORD Attributes(const std::wstring& path);
 void SetAttributes(const std::wstring& path, DWORD attributes);
 void MakeFolder(const std::wstring& path);
+// The folder and everything in it, read-only entries too; nothing when it is not there.
+void RemoveTree(const std::wstring& path);
 void CopyInto(const std::wstring& from, const std::wstring& to);
 
 // What a folder holds, hidden and read-only entries included.

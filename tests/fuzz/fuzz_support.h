@@ -57,6 +57,7 @@ class ChunkSource final : public core::SourceFile {
   }
   void Rewind() override { position_ = 0; }
   bool Changed() override { return false; }  // nothing else writes the bytes
+  core::FileIdentity Identity() override { return {}; }
 
  private:
   const std::string& bytes_;

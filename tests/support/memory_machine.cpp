@@ -68,7 +68,17 @@ bool Matches(const std::wstring& pattern, const std::wstring& name) {
 }
 
 // What a file holds: its bytes, bytes generated on reading, or only its size and last bytes.
+// Every drive is one volume: identities differ by their file ids alone.
+constexpr std::uint64_t kVolume = 0x4D454D;
+
 struct FileData {
+  // The file's id on its volume: a new file, a copy put in place included, gets a new one; the
+  // names of one file (AddLink) share it.
+  std::uint64_t id = NextFileId();
+  static std::uint64_t NextFileId() {
+    static std::uint64_t next = 0;
+    return ++next;
+  }
   enum class Kind { Bytes, Generated, Tail };
   Kind kind = Kind::Bytes;
   std::string bytes;  // Bytes: everything; Tail: the last bytes written (at least kTailBytes)
@@ -226,6 +236,7 @@ class MemorySource : public core::SourceFile {
   }
   void Rewind() override { position_ = 0; }
   bool Changed() override { return data_->Size() != size_ || data_->stamp != stamp_; }
+  core::FileIdentity Identity() override { return {kVolume, data_->id}; }
   std::size_t Read(char* buffer, std::size_t size) override {
     faults_->RunBefore();
     faults_->Count(Operation::Read, L"read", path_);
@@ -617,6 +628,20 @@ void MemoryMachine::AddGeneratedFile(const std::wstring& path, std::uint64_t siz
   node.data->kind = FileData::Kind::Generated;
   node.data->size = size;
   node.data->fill = std::move(fill);
+}
+
+void MemoryMachine::AddLink(const std::wstring& path, const std::wstring& target) {
+  auto r = impl_->Resolve(target);
+  Node* node = r ? impl_->Find(*r, true).node : nullptr;
+  if (node == nullptr || node->folder) {
+    ADD_FAILURE() << "AddLink to a missing file: " << testing::PrintToString(target);
+    return;
+  }
+  const std::shared_ptr<FileData> data = node->data;
+  const std::uint32_t attributes = node->attributes;
+  Node& link = impl_->Make(path, false);
+  link.data = data;
+  link.attributes = attributes;
 }
 
 void MemoryMachine::KeepOnlyTail(const std::wstring& path) {
@@ -1121,6 +1146,30 @@ void MemoryMachine::CreateFolder(const std::wstring& path) {
   made->folder = true;
   made->attributes = kAttrDirectory;
   f.parent->children[Folded(made->name)] = std::move(made);
+}
+
+std::wstring MemoryMachine::FullPath(const std::wstring& path) {
+  auto r = impl_->Resolve(path);
+  if (!r) return path;
+  std::wstring full(1, static_cast<wchar_t>(r->drive - 32));
+  full += L':';
+  for (const auto& name : r->names) full += L"\\" + name;
+  if (r->names.empty() || r->trailingBackslash) full += L'\\';
+  return full;
+}
+
+std::optional<core::FileIdentity> MemoryMachine::IdentityOf(const std::wstring& path) {
+  static const wchar_t* const kOperation = L"read file information";
+  impl_->faults->RunBefore();
+  const Resolved r = impl_->Need(path, kOperation);
+  const auto f = impl_->Find(r);
+  if (f.node == nullptr) {
+    if (f.error == kErrorFileNotFound || f.error == kErrorPathNotFound) return std::nullopt;
+    throw Failure(f.error, kOperation, path);
+  }
+  // A folder's id is its node's; files are numbered from 1 and never reach these.
+  if (f.node->folder) return core::FileIdentity{kVolume, ~std::uint64_t{0} - reinterpret_cast<std::uintptr_t>(f.node)};
+  return core::FileIdentity{kVolume, f.node->data->id};
 }
 
 void MemoryMachine::DeleteFile(const std::wstring& path) {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,9 @@ class MemoryMachine : public platform::Services {
   // Writes to path keep only their size and the last 64 KiB (for copies of huge files); Contents
   // gives those bytes. A copy of such a file, or onto such a path, keeps only its tail too.
   void KeepOnlyTail(const std::wstring& path);
+  // A second name for the file at target (a hard link, an 8.3 alias, the file seen through a
+  // linked folder): both names open the same file, with one identity.
+  void AddLink(const std::wstring& path, const std::wstring& target);
   void SetAttributes(const std::wstring& path, std::uint32_t attributes);
   // Making a file or a folder in folder fails with access denied, as where the user may not
   // write; what is there can still be written over.
@@ -156,6 +160,8 @@ class MemoryMachine : public platform::Services {
   bool ProcessRunning(std::uint32_t process) override;
   void CreateFolder(const std::wstring& path) override;
   void DeleteFile(const std::wstring& path) override;
+  std::wstring FullPath(const std::wstring& path) override;
+  std::optional<core::FileIdentity> IdentityOf(const std::wstring& path) override;
   void StartProgram(const std::wstring& commandLine) override;
   [[noreturn]] void Terminate(std::uint32_t exitCode = 0) override;
   std::vector<std::wstring> Drives() override;

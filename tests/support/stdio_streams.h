@@ -41,6 +41,8 @@ class StdioSourceFile : public core::SourceFile {
     if (std::fseek(file_, 0, SEEK_SET) != 0) throw Failure(kErrorNotReady, L"read");
   }
   bool Changed() override { return Stamp() != opened_; }
+  // One source at a time: no two to tell apart.
+  core::FileIdentity Identity() override { return {}; }
 
  private:
   std::pair<std::uintmax_t, std::filesystem::file_time_type> Stamp() const {

@@ -559,6 +559,76 @@ TEST(BatchRun, TheSettingsAreReadOnceAsTheRunBegins) {
 }
 
 // Paths from two folders, as Explorer's search results drop them: each is read where it was dropped.
+// A file is known by what it is: met again in one run under another spelling (another case, dots,
+// the long form, an alias or a linked folder), it is converted and counted once, with no
+// question about the output just written.
+TEST(BatchRun, OneFileUnderAnotherSpellingConvertsOnce) {
+  const std::wstring spellings[] = {
+      L"c:\\data\\a.dxf", L"C:\\DATA\\..\\DATA\\A.DXF", L"C:\\DATA\\.\\A.DXF", L"\\\\?\\C:\\DATA\\A.DXF",
+      L"C:\\DATA\\AAAAAA~1.DXF", L"C:\\LINKED\\A.DXF", L"A.DXF",
+  };
+  for (const std::wstring& other : spellings) {
+    SCOPED_TRACE(testing::PrintToString(other));
+    Batch b;
+    b.machine.AddFile(L"C:\\DATA\\A.DXF", kModellerDxf);
+    b.machine.AddLink(L"C:\\DATA\\AAAAAA~1.DXF", L"C:\\DATA\\A.DXF");
+    b.machine.AddLink(L"C:\\LINKED\\A.DXF", L"C:\\DATA\\A.DXF");
+    b.machine.SetCurrentFolder(L"C:\\DATA");
+    b.Drop(L"C:\\DATA\\A.DXF " + other + L" " + other);
+    EXPECT_EQ(b.Shown(), std::vector<Box>{Report(L"1個のファイルを修正しました。")});
+    EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\A(修正).DXF"), kCutDxf);
+    EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\A.DXF"), kModellerDxf);
+    EXPECT_EQ(b.code, ExitCode::Done);
+  }
+}
+
+// An output never replaces a file the run reads, whether that file was converted before or is
+// still to come, and whatever path names it: it is refused and logged, the rest converts.
+TEST(BatchRun, AnOutputNeverReplacesADroppedFile) {
+  const std::wstring refused = L"A(修正).DXF は、ドロップした別のファイルと同じ名前のため、出力しませんでした。";
+  const std::wstring report = L"2個のうち 1個のファイルを修正しました。\r\n\r\nｴﾗｰﾛｸﾞ :\r\n" + refused;
+  struct Case {
+    const char* what;
+    std::wstring commandLine;
+    int ask;
+    std::vector<Box> shown;
+  };
+  const Case cases[] = {
+      {"the other file still to come", L"C:\\DATA\\A.DXF C:\\DATA\\A(修正).DXF", 0, {Report(report)}},
+      {"the other file converted before", L"C:\\DATA\\A(修正).DXF C:\\DATA\\A.DXF", 0, {Report(report)}},
+      {"no question is asked for it", L"C:\\DATA\\A.DXF C:\\DATA\\A(修正).DXF", 1, {Report(report)}},
+      {"dropped through a link elsewhere", L"C:\\DATA\\A.DXF C:\\ELSEWHERE\\B.DXF", 0, {Report(report)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Batch b;
+    b.machine.AddFile(L"C:\\DATA\\A.DXF", kModellerDxf);
+    b.machine.AddFile(L"C:\\DATA\\A(修正).DXF", kOtherModellerDxf);
+    b.machine.AddLink(L"C:\\ELSEWHERE\\B.DXF", L"C:\\DATA\\A(修正).DXF");
+    b.Drop(c.commandLine, [&](Form1& f) { f.Chk1[1].SetValue(c.ask); });
+    EXPECT_EQ(b.Shown(), c.shown);
+    EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\A.DXF"), kModellerDxf);
+    EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\A(修正).DXF"), kOtherModellerDxf);
+    EXPECT_EQ(b.code, ExitCode::NotAllConverted);
+    EXPECT_FALSE(b.machine.Exists(kDefaultTemp));
+  }
+}
+
+// A drive-relative path is made full from that drive's own current folder, once: the check, the
+// cut and the output all take that one file.
+TEST(BatchRun, ADriveRelativePathConvertsTheFileItNames) {
+  Batch b;
+  b.machine.AddFile(L"M:\\Y\\A.DXF", kModellerDxf);
+  b.machine.AddFile(L"C:\\DATA\\A.DXF", kOtherModellerDxf);
+  b.machine.SetFolderOfDrive(L"m:", L"M:\\Y");
+  b.machine.SetCurrentFolder(L"C:\\DATA");
+  b.Drop(L"M:A.DXF");
+  EXPECT_EQ(b.Shown(), std::vector<Box>{Report(L"1個のファイルを修正しました。")});
+  EXPECT_EQ(b.machine.Contents(L"M:\\Y\\A(修正).DXF"), kCutDxf);
+  EXPECT_FALSE(b.machine.Exists(L"C:\\DATA\\A(修正).DXF"));
+  EXPECT_EQ(b.code, ExitCode::Done);
+}
+
 // Into the source folders each output goes beside its own source; into one output folder the
 // second output of a name is refused, so no output replaces another of the same run.
 TEST(BatchRun, TwoSourcesNeverGoToOneOutput) {
@@ -625,10 +695,11 @@ TEST(BatchRun, TwoSourcesNeverGoToOneOutput) {
     for (const auto& [path, contents] : c.outputs) {
       EXPECT_EQ(b.machine.Contents(path), contents) << testing::PrintToString(path);
     }
-    // Explorer opens each folder that received an output, or the output folder once.
+    // Explorer opens each folder that received an output, or the output folder once, as the
+    // dropped path was made full (a slash a backslash).
     const bool slashes = c.commandLine.rfind(L"C:/", 0) == 0;
     const std::vector<std::wstring> opened =
-        c.sourceFolder ? std::vector<std::wstring>{slashes ? L"C:/DATA" : L"C:\\DATA", slashes ? L"Z:/OTHER" : L"C:\\OTHER"}
+        c.sourceFolder ? std::vector<std::wstring>{L"C:\\DATA", slashes ? L"Z:\\OTHER" : L"C:\\OTHER"}
                        : std::vector<std::wstring>{L"C:\\OUT"};
     std::vector<std::wstring> commands;
     for (const std::wstring& folder : opened) commands.push_back(L"explorer.exe \"" + folder + L"\"");

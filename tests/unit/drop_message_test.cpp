@@ -38,6 +38,8 @@ TEST(DropMessage, TakesWhatALaterStartSends) {
       {L"C:\\DATA\\A.DXF"},
       {L"c:/data/a.dxf", L"C:\\", L"\\\\server\\share\\A.DXF", L"\\\\server\\share"},
       {L"C:\\設計\\モデル(修正).DXF", L"C:\\DATA\\\U0001F600.DXF"},
+      // The long form, as a single start converts it too.
+      {L"\\\\?\\C:\\DATA\\A.DXF", L"\\\\?\\UNC\\server\\share\\A.DXF", L"\\\\?\\c:\\"},
       ten,
       {longest},
   };
@@ -68,7 +70,12 @@ TEST(DropMessage, RefusesAnythingElse) {
       {"a folder up", EncodeDrop({L"C:\\DATA\\..\\A.DXF"})},
       {"a doubled separator", EncodeDrop({L"C:\\DATA\\\\A.DXF"})},
       {"a share without its name", EncodeDrop({L"\\\\server"})},
-      {"the long-path prefix", EncodeDrop({L"\\\\?\\C:\\A.DXF"})},
+      {"the long form of a relative path", EncodeDrop({L"\\\\?\\A.DXF"})},
+      {"the long form of a drive-relative path", EncodeDrop({L"\\\\?\\C:A.DXF"})},
+      {"the long form of a share without its name", EncodeDrop({L"\\\\?\\UNC\\server"})},
+      {"the long form of a device", EncodeDrop({L"\\\\?\\C:\\DATA\\NUL"})},
+      {"the long form's prefix doubled", EncodeDrop({L"\\\\?\\\\?\\C:\\A.DXF"})},
+      {"a device's namespace", EncodeDrop({L"\\\\.\\C:\\A.DXF"})},
       {"unterminated", one.substr(0, one.size() - 2)},
       {"an odd byte count", one + "x"},
       {"a NUL missing its second byte", one.substr(0, one.size() - 1)},

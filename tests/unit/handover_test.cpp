@@ -35,6 +35,8 @@ using test::ShownMessage;
 const std::wstring kIni = L"C:\\MORVEN\\MORVEN.INI";
 const std::wstring& kSettingsOpenText = test::kSettingsOpenText;
 const std::wstring kNoAnswerText = L"実行中のMORVENが応答しないため、\r\nドロップしたファイルは修正されませんでした。";
+const std::wstring kRefusedText =
+    L"実行中のMORVENがドロップしたファイルを受け付けなかったため、\r\nドロップしたファイルは修正されませんでした。";
 const std::wstring kHoldReason = L"DXF ファイルを修正中です。";
 
 std::wstring Report(std::size_t fixed) { return std::to_wstring(fixed) + L"個のファイルを修正しました。"; }
@@ -374,7 +376,7 @@ TEST(HandOver, ALaterStartHandsItsDropOverAndEnds) {
       {"silent, then taken", F(0), {DropAnswer::NoInstance, DropAnswer::Taken}, 0, {{F(0)}, {F(0)}}, {}, L""},
       {"silent three times: said so", F(0), {DropAnswer::NoInstance, DropAnswer::NoInstance, DropAnswer::NoInstance},
        0, {{F(0)}, {F(0)}, {F(0)}}, {kNoAnswerText}, L""},
-      {"refused as no drop of ours: said so at once", F(0), {DropAnswer::Refused}, 0, {{F(0)}}, {kNoAnswerText}, L""},
+      {"refused as no drop of ours: said so at once, as refused", F(0), {DropAnswer::Refused}, 0, {{F(0)}}, {kRefusedText}, L""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

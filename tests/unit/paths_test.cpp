@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/failure.h"
 
@@ -150,6 +151,44 @@ TEST(Paths, FileNames) {
   EXPECT_EQ(Utf16Length(astral), 256u);
   EXPECT_FALSE(IsFileName(astral));
   EXPECT_TRUE(IsFileName(astral.substr(0, astral.size() - (sizeof(wchar_t) == 2 ? 2 : 1))));
+}
+
+// Every name Windows takes for a device, in each spelling that still names the device: either
+// case, any extension, blanks in front of the extension. None is a file name; a name that only
+// begins like one is.
+TEST(Paths, NoDeviceNameIsAFileName) {
+  std::vector<std::wstring> devices = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
+  for (const wchar_t* kind : {L"COM", L"LPT"}) {
+    for (wchar_t digit = L'1'; digit <= L'9'; ++digit) devices.push_back(kind + std::wstring(1, digit));
+    // The superscript digits one to three, which Windows reads as devices too.
+    for (wchar_t digit : {L'\u00B9', L'\u00B2', L'\u00B3'}) devices.push_back(kind + std::wstring(1, digit));
+  }
+  const auto lower = [](std::wstring text) {
+    for (wchar_t& c : text) c = c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c;
+    return text;
+  };
+  const auto mixed = [](std::wstring text) {
+    for (std::size_t i = 1; i < text.size(); i += 2) {
+      if (text[i] >= L'A' && text[i] <= L'Z') text[i] = static_cast<wchar_t>(text[i] + 32);
+    }
+    return text;
+  };
+  for (const std::wstring& device : devices) {
+    for (const std::wstring& spelled : {device, lower(device), mixed(device)}) {
+      for (const wchar_t* tail : {L"", L".DXF", L".dxf", L".txt.bak", L" .DXF", L"  .DXF", L". .DXF", L"..DXF"}) {
+        EXPECT_FALSE(IsFileName(spelled + tail)) << testing::PrintToString(spelled + tail);
+        EXPECT_FALSE(IsWellFormedFullPath(L"C:\\DATA\\" + spelled + tail)) << testing::PrintToString(spelled + tail);
+      }
+      // Trailing blanks or dots: no file name either way.
+      for (const wchar_t* tail : {L" ", L".", L" . "}) EXPECT_FALSE(IsFileName(spelled + tail));
+      // Only the name before the first dot is the device's.
+      EXPECT_TRUE(IsFileName(spelled + L"X.DXF")) << testing::PrintToString(spelled + L"X.DXF");
+      EXPECT_TRUE(IsFileName(L"X" + spelled + L".DXF")) << testing::PrintToString(L"X" + spelled + L".DXF");
+    }
+  }
+  for (const wchar_t* name : {L"COM0", L"LPT0", L"COM\u2074.DXF", L"COM10", L"CONIN", L"CONOUT$$", L"NULL.DXF"}) {
+    EXPECT_TRUE(IsFileName(name)) << testing::PrintToString(name);
+  }
 }
 
 TEST(Paths, OutputFolders) {

@@ -599,6 +599,7 @@ class PageCheckingFiles : public SourceFiles {
     using Checking::Checking;
     void Rewind() override { real_->Rewind(); }
     bool Changed() override { return real_->Changed(); }
+    FileIdentity Identity() override { return real_->Identity(); }
   };
   SourceFiles& real_;
 };

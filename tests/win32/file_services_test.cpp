@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/paths.h"
 #include "core/source_check.h"
@@ -419,6 +420,13 @@ TEST_F(FileServices, RefusedCopyLeavesTargetAndFolderAsTheyWere) {
          return nullptr;
        },
        L"morven.tmp", L"out.dxf", kErrorDiskFull},
+      // The mark is cleared before the rename: a failure there leaves the target untouched.
+      {"clearing the neighbour's mark fails",
+       [](FileServices&) {
+         seam::FailNext(seam::Call::ClearMark, kErrorAccessDenied);
+         return nullptr;
+       },
+       L"morven.tmp", L"out.dxf", kErrorAccessDenied},
   };
   Win32Services services;
   for (const Case& c : cases) {
@@ -435,6 +443,7 @@ TEST_F(FileServices, RefusedCopyLeavesTargetAndFolderAsTheyWere) {
     holder.reset();
     EXPECT_EQ(Entries(dir_), before);
     EXPECT_EQ(ReadRaw(At(L"out.dxf")), "the good file");
+    EXPECT_EQ(GetFileAttributesW(At(L"out.dxf").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
   }
 }
 
@@ -524,6 +533,116 @@ TEST_F(FileServices, ANeighbourNameRefusedWithAccessDeniedIsTakenOnlyWhenSomethi
 }
 
 // What the next run looks through for leftovers: files of any attributes, no folders.
+// A file is known by its identity, whatever names it: a hard link, its short name, the long form,
+// dots on the way; the open source tells the same.
+TEST_F(FileServices, EveryNameOfAFileGivesItsIdentity) {
+  Win32Services services;
+  MakeFolder(At(L"d"));
+  WriteRaw(At(L"d\\A LONG NAME.DXF"), "one");
+  WriteRaw(At(L"d\\OTHER.DXF"), "two");
+  ASSERT_TRUE(CreateHardLinkW(At(L"LINK.DXF").c_str(), At(L"d\\A LONG NAME.DXF").c_str(), nullptr));
+  const std::optional<core::FileIdentity> identity = services.IdentityOf(At(L"d\\A LONG NAME.DXF"));
+  ASSERT_TRUE(identity);
+  std::vector<std::wstring> names = {At(L"LINK.DXF"), At(L"d\\..\\d\\A LONG NAME.DXF"), At(L"d\\.\\a long name.dxf"),
+                                     L"\\\\?\\" + At(L"d\\A LONG NAME.DXF")};
+  wchar_t shortName[MAX_PATH] = {};
+  if (GetShortPathNameW(At(L"d\\A LONG NAME.DXF").c_str(), shortName, MAX_PATH) != 0) names.push_back(shortName);
+  for (const std::wstring& name : names) {
+    SCOPED_TRACE(testing::PrintToString(name));
+    EXPECT_EQ(services.IdentityOf(name), identity);
+    EXPECT_EQ(services.OpenSource(name)->Identity(), *identity);
+  }
+  EXPECT_NE(services.IdentityOf(At(L"d\\OTHER.DXF")), identity);
+  EXPECT_NE(services.IdentityOf(At(L"d")), identity);
+  EXPECT_EQ(services.IdentityOf(At(L"MISSING.DXF")), std::nullopt);
+  EXPECT_EQ(services.IdentityOf(At(L"missing\\A.DXF")), std::nullopt);
+  // Held without sharing by another program, it is still told.
+  Holder holder(At(L"d\\OTHER.DXF"), GENERIC_READ, 0);
+  EXPECT_TRUE(services.IdentityOf(At(L"d\\OTHER.DXF")));
+}
+
+// As Windows opens a path here: from the current folder, or another drive's own current folder
+// ("M:A.DXF"), which the system keeps in the environment variable "=M:".
+TEST_F(FileServices, FullPathResolvesAsWindowsDoes) {
+  Win32Services services;
+  MakeFolder(At(L"x"));
+  wchar_t before[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, before);
+  ASSERT_TRUE(SetCurrentDirectoryW(At(L"x").c_str()));
+  const wchar_t other = dir_[0] == L'M' || dir_[0] == L'm' ? L'N' : L'M';
+  const std::wstring drive = std::wstring(1, other) + L":";
+  ASSERT_TRUE(SetEnvironmentVariableW((L"=" + drive).c_str(), (drive + L"\\Y").c_str()));
+  EXPECT_EQ(services.FullPath(drive + L"A.DXF"), drive + L"\\Y\\A.DXF");
+  EXPECT_EQ(services.FullPath(L"A.DXF"), At(L"x\\A.DXF"));
+  EXPECT_EQ(services.FullPath(L"..\\x\\.\\A.DXF"), At(L"x\\A.DXF"));
+  EXPECT_EQ(services.FullPath(L"\\\\?\\" + At(L"x\\A.DXF")), L"\\\\?\\" + At(L"x\\A.DXF"));
+  EXPECT_EQ(services.FullPath(L""), L"");
+  SetEnvironmentVariableW((L"=" + drive).c_str(), nullptr);
+  SetCurrentDirectoryW(before);
+}
+
+// A thread procedure, not a lambda: an i686 lambda does not convert to a WINAPI pointer.
+DWORD WINAPI CloseAfterAMoment(void* handle) {
+  Sleep(300);
+  CloseHandle(static_cast<HANDLE>(handle));
+  return 0;
+}
+
+// Another program (a scanner) holds a file without sharing for a moment, from another thread
+// here: each operation waits it out, pumping meanwhile, and then does what it was asked.
+TEST_F(FileServices, AMomentsLockIsWaitedOut) {
+  struct Case {
+    const char* what;
+    const wchar_t* held;
+    std::function<void(Win32Services&, FileServices&)> operation;
+  };
+  const Case cases[] = {
+      {"a copy onto a held output", L"out.dxf",
+       [](Win32Services& s, FileServices& t) { s.CopyFile(t.At(L"morven.tmp"), t.At(L"out.dxf")); }},
+      {"a copy from a held temporary file", L"morven.tmp",
+       [](Win32Services& s, FileServices& t) { s.CopyFile(t.At(L"morven.tmp"), t.At(L"out.dxf")); }},
+      {"opening a held source", L"source.dxf",
+       [](Win32Services& s, FileServices& t) { s.OpenSource(t.At(L"source.dxf")); }},
+      {"reading a held temporary file", L"morven.tmp",
+       [](Win32Services& s, FileServices& t) { s.OpenRead(t.At(L"morven.tmp")); }},
+      {"deleting a held temporary file", L"morven.tmp",
+       [](Win32Services& s, FileServices& t) { s.DeleteFile(t.At(L"morven.tmp")); }},
+      {"making the temporary file over a held one", L"morven.tmp",
+       [](Win32Services& s, FileServices& t) { s.CreateTemporary(t.At(L"morven.tmp"))->Close(); }},
+      {"replacing a held settings file", L"MORVEN.INI", [](Win32Services& s, FileServices& t) {
+         Win32Services::Neighbour neighbour = s.CreateNeighbour(t.At(L"MORVEN.INI"));
+         neighbour.sink->Close();
+         s.ReplaceWith(neighbour.path, t.At(L"MORVEN.INI"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RemoveTree(dir_);
+    MakeFolder(dir_);
+    WriteRaw(At(L"morven.tmp"), Pattern(5000));
+    WriteRaw(At(L"out.dxf"), "the old file");
+    WriteRaw(At(L"source.dxf"), "a source");
+    WriteRaw(At(L"MORVEN.INI"), "old settings");
+    Win32Services services;
+    int pumped = 0;
+    services.PumpWhileWaiting([&pumped] { ++pumped; });
+    HANDLE held = CreateFileW(At(c.held).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    // Input for the pump: the waits dispatch what comes.
+    PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);
+    HANDLE release = CreateThread(nullptr, 0, &CloseAfterAMoment, held, 0, nullptr);
+    ASSERT_NE(release, nullptr);
+    EXPECT_EQ(FailureNumber([&] { c.operation(services, *this); }), 0u);
+    WaitForSingleObject(release, INFINITE);
+    CloseHandle(release);
+    EXPECT_GT(pumped, 0) << "the wait pumped nothing";
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    EXPECT_FALSE(Exists(At(L"~morven" + std::to_wstring(GetCurrentProcessId()) + L"-0.out.dxf.tmp")));
+  }
+}
+
 TEST_F(FileServices, FileNamesListsEveryMatchingFileButNoFolder) {
   Win32Services services;
   WriteRaw(At(L"~morven1-0.A.DXF.tmp"), "x", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);

@@ -77,5 +77,37 @@ TEST(HandOver, OnlyTheHolderAnswers) {
   CloseHandle(mutex);
 }
 
+// A start that found the instance held lets go of the name at once: when the holder ends without
+// a word, the next test finds the name free and this start takes the instance itself, at once,
+// instead of finding its own handle still naming it.
+TEST(HandOver, AStartThatFoundTheNameHeldTakesItOnceTheHolderEnds) {
+  const std::wstring name = L"Local\\MORVEN.HandOverTest.Holder." + std::to_wstring(GetCurrentProcessId());
+  std::wstring line = Quoted(SelfPath()) + L" " + kHold + L" " + name + L" 1500";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION holder{};
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &holder));
+  CloseHandle(holder.hThread);
+  const auto held = [&name] {
+    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
+    if (mutex != nullptr) CloseHandle(mutex);
+    return mutex != nullptr;
+  };
+  for (int i = 0; i < 200 && !held(); ++i) Sleep(10);
+  Win32Services services(name);
+  // Asked twice while the holder runs, as the hand-over asks again after each try.
+  EXPECT_TRUE(services.OtherInstanceRunning());
+  EXPECT_TRUE(services.OtherInstanceRunning());
+  ASSERT_EQ(WaitForSingleObject(holder.hProcess, 30000), WAIT_OBJECT_0);
+  DWORD code = 99;
+  GetExitCodeProcess(holder.hProcess, &code);
+  CloseHandle(holder.hProcess);
+  EXPECT_EQ(code, 0u);
+  EXPECT_FALSE(held());
+  EXPECT_FALSE(services.OtherInstanceRunning());
+  // Now this process holds it: a later start finds it running.
+  EXPECT_EQ(RunSelf(std::wstring(kInstanceProbe) + L" " + name), 1);
+}
+
 }  // namespace
 }  // namespace morven::win32::test

@@ -44,6 +44,12 @@ int wmain(int argc, wchar_t** argv) {
     return 10 + static_cast<int>(services.HandOverDrop(std::vector<std::wstring>(argv + 3, argv + argc)));
   }
   if (argc >= 3 && std::wcscmp(argv[1], kReport) == 0) return ReportArguments(argv[2]);
+  if (argc >= 4 && std::wcscmp(argv[1], kHold) == 0) {
+    morven::win32::Win32Services services(argv[2]);
+    if (services.OtherInstanceRunning()) return 1;
+    Sleep(static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 10)));
+    return 0;
+  }
 
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -25,6 +25,8 @@ inline constexpr wchar_t kTerminate[] = L"--terminate";            // ends throu
 inline constexpr wchar_t kHandOver[] = L"--hand-over";  // --hand-over NAME PATH...: hands the paths to
                                                         // NAME's holder; exit code 10 + the answer
 inline constexpr wchar_t kReport[] = L"--report";                  // --report FILE ...: writes its arguments
+inline constexpr wchar_t kHold[] = L"--hold";  // --hold NAME MS: claims NAME, pumps nothing for MS ms and
+                                               // ends without a word; exit code 1 when it wasn't free
 
 inline std::wstring SelfPath() {
   std::wstring path(32768, L'\0');
