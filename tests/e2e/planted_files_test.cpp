@@ -145,22 +145,23 @@ TEST_F(PlantedFilesTest, AFailureWithALinkAtTheTemporaryFilesNameEndsTheProcess)
   }
 }
 
-// The names of the folder an output goes to, where Explorer is started.
+// Whether a visible top-level window's title names the folder: Explorer's window on it.
+struct TitleSearch {
+  std::wstring name;
+  bool found = false;
+};
+
+BOOL CALLBACK SearchTitle(HWND hwnd, LPARAM data) {
+  auto& search = *reinterpret_cast<TitleSearch*>(data);
+  wchar_t title[512] = {};
+  GetWindowTextW(hwnd, title, 512);
+  if (std::wstring(title).find(search.name) != std::wstring::npos && IsWindowVisible(hwnd)) search.found = true;
+  return !search.found;
+}
+
 bool ExplorerShows(const std::wstring& folder) {
-  const std::wstring name = folder.substr(folder.find_last_of(L'\\') + 1);
-  struct Search {
-    const std::wstring* name;
-    bool found = false;
-  } search{&name};
-  EnumWindows(
-      [](HWND hwnd, LPARAM data) -> BOOL {
-        auto& s = *reinterpret_cast<Search*>(data);
-        wchar_t title[512] = {};
-        GetWindowTextW(hwnd, title, 512);
-        if (std::wstring(title).find(*s.name) != std::wstring::npos && IsWindowVisible(hwnd)) s.found = true;
-        return !s.found;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  TitleSearch search{folder.substr(folder.find_last_of(L'\\') + 1)};
+  EnumWindows(SearchTitle, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 

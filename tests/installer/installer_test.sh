@@ -47,6 +47,9 @@ import sys, zipfile
 data = zipfile.ZipFile(sys.argv[1]).read("MORVEN/morven.exe")
 sys.exit(("ProductVersion\0" + sys.argv[2] + "\0").encode("utf-16-le") not in data)' "$dist/MORVEN-$version-$arch.zip" "$version"
 done
+# What the toolchain can give against memory errors and planting, read from the headers.
+check "the programs carry their mitigations and the installer a long-path-aware manifest" \
+  python3 tests/installer/pe_mitigations.py "$version" "$dist/MORVEN-$version-win64.zip" "$dist/MORVEN-$version-win32.zip" "$setup"
 check "the manual's title says $version" bash -c "head -n 3 app/MORVEN.TXT | iconv -f CP932 -t UTF-8 | grep -q 'Version $version\b'"
 check "the installer is not signed without a certificate" \
   bash -c "! osslsigncode extract-signature -in '$setup' -out '$work/none.sig' >/dev/null 2>&1"
@@ -151,6 +154,8 @@ mkdir -p "$work/zip64" "$work/zip32"
 check "the 64-bit morven.exe is installed" same_file "$work/zip64/MORVEN/morven.exe" "$programs/morven.exe"
 check "MORVEN.TXT is installed as it is" same_file app/MORVEN.TXT "$programs/MORVEN.TXT"
 check "uninstall.exe is installed" test -s "$programs/uninstall.exe"
+check "the uninstaller's manifest is long-path aware" \
+  grep -aqE '<longPathAware[^>]*>[[:space:]]*true[[:space:]]*</longPathAware>' "$programs/uninstall.exe"
 check "the program folder holds nothing else" \
   test "$(ls "$programs" | sort | tr '\n' ' ')" = "MORVEN.TXT morven.exe uninstall.exe "
 check "Start menu MORVEN.lnk starts morven.exe" \
