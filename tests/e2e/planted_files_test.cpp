@@ -148,21 +148,34 @@ TEST_F(PlantedFilesTest, AFailureWithALinkAtTheTemporaryFilesNameEndsTheProcess)
 // Whether a visible top-level window's title names the folder: Explorer's window on it.
 struct TitleSearch {
   std::wstring name;
-  bool found = false;
+  HWND found = nullptr;
 };
 
 BOOL CALLBACK SearchTitle(HWND hwnd, LPARAM data) {
   auto& search = *reinterpret_cast<TitleSearch*>(data);
   wchar_t title[512] = {};
   GetWindowTextW(hwnd, title, 512);
-  if (std::wstring(title).find(search.name) != std::wstring::npos && IsWindowVisible(hwnd)) search.found = true;
-  return !search.found;
+  if (std::wstring(title).find(search.name) != std::wstring::npos && IsWindowVisible(hwnd)) search.found = hwnd;
+  return search.found == nullptr;
 }
 
-bool ExplorerShows(const std::wstring& folder) {
+HWND ExplorerOn(const std::wstring& folder) {
   TitleSearch search{folder.substr(folder.find_last_of(L'\\') + 1)};
   EnumWindows(SearchTitle, reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+// Waits for Explorer's window on folder, then ends that Explorer, which would otherwise outlive
+// the test and hold its output open.
+void ExpectExplorerOnThenEnd(const std::wstring& folder) {
+  Until([&] { return ExplorerOn(folder) != nullptr; }, L"Explorer on " + folder);
+  DWORD id = 0;
+  GetWindowThreadProcessId(ExplorerOn(folder), &id);
+  if (HANDLE explorer = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)) {
+    TerminateProcess(explorer, 0);
+    WaitForSingleObject(explorer, 10000);
+    CloseHandle(explorer);
+  }
 }
 
 TEST_F(PlantedFilesTest, AnExplorerBesideTheProgramOrTheDroppedFilesIsNeverStarted) {
@@ -176,10 +189,11 @@ TEST_F(PlantedFilesTest, AnExplorerBesideTheProgramOrTheDroppedFilesIsNeverStart
   Child child(exe_, source, models_, {{L"TMP", temp_}, {L"TEMP", temp_}, {L"APPDATA", appData_}});
   ExpectReportThenEnd(child, L"1個のファイルを修正しました。");
   EXPECT_EQ(child.ExitCode(), 0u);
-  Until([&] { return ExplorerShows(models_); }, L"Explorer on " + models_);
+  // Started before the report came.
   for (const std::wstring& folder : {program_, models_}) {
     EXPECT_FALSE(Exists(folder + L"\\explorer.exe.started")) << "the explorer.exe in " << Utf8(folder) << " ran";
   }
+  ExpectExplorerOnThenEnd(models_);
 }
 
 // The imports, then names that system modules load by name and that planting is known for.
@@ -207,6 +221,7 @@ TEST_F(PlantedFilesTest, DllsPlantedBesideAPortableCopyAreNeverLoaded) {
   ExpectReportThenEnd(*child, L"1個のファイルを修正しました。");
   EXPECT_EQ(child->ExitCode(), 0u);
   ExpectSameBytes(L"A(修正).DXF", a.cut, ReadBytes(models_ + L"\\A(修正).DXF"));
+  ExpectExplorerOnThenEnd(models_);
   // The settings window, closed with ｷｬﾝｾﾙ.
   auto settings = Drop({});
   HWND form = WaitForWindow(*settings, L"MORVEN_Form1");
