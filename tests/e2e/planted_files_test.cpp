@@ -165,17 +165,13 @@ HWND ExplorerOn(const std::wstring& folder) {
   return search.found;
 }
 
-// Waits for Explorer's window on folder, then ends that Explorer, which would otherwise outlive
-// the test and hold its output open.
+// Waits for Explorer's window on folder, then closes it, which ends that Explorer: it would
+// otherwise outlive the test and hold the test's output open.
 void ExpectExplorerOnThenEnd(const std::wstring& folder) {
   Until([&] { return ExplorerOn(folder) != nullptr; }, L"Explorer on " + folder);
-  DWORD id = 0;
-  GetWindowThreadProcessId(ExplorerOn(folder), &id);
-  if (HANDLE explorer = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)) {
-    TerminateProcess(explorer, 0);
-    WaitForSingleObject(explorer, 10000);
-    CloseHandle(explorer);
-  }
+  const HWND explorer = ExplorerOn(folder);
+  PostMessageW(explorer, WM_CLOSE, 0, 0);
+  WaitUntilGone(explorer);
 }
 
 TEST_F(PlantedFilesTest, AnExplorerBesideTheProgramOrTheDroppedFilesIsNeverStarted) {
