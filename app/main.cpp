@@ -10,6 +10,10 @@
 #include "platform/win32/window_system.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  // Before anything loads a DLL by name: only from the system folder, never from the program's
+  // folder (a Downloads folder) or the current one. The load configuration (load_config.cpp)
+  // asks the same of the loader for the imports.
+  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
   INITCOMMONCONTROLSEX controls{};
   controls.dwSize = sizeof controls;
   controls.dwICC = ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES;

@@ -14,6 +14,7 @@
 #include "batch/leftovers.h"
 #include "core/cut_comment.h"
 #include "core/failure.h"
+#include "core/own_files.h"
 #include "core/paths.h"
 #include "core/source_check.h"
 
@@ -51,9 +52,9 @@ std::wstring Refusal(const core::SourceCheckResult& check) {
 }
 
 // Quoted, so that a folder with blanks or commas opens as itself; a bare drive as its root.
-std::wstring ExplorerCommand(const std::wstring& folder) {
+std::wstring ExplorerArguments(const std::wstring& folder) {
   const std::wstring target = IsBareDrive(folder) ? DriveRoot(folder) : folder;
-  return L"explorer.exe \"" + target + L"\"";
+  return L"\"" + target + L"\"";
 }
 
 std::wstring FatalText(const std::wstring& tempPath) {
@@ -159,7 +160,13 @@ std::wstring BatchRun::ChooseTemporaryFile() const {
   std::wstring tempFolder = services_.Environment(L"TMP");
   if (tempFolder.empty()) tempFolder = services_.Environment(L"TEMP");
   if (tempFolder.empty()) tempFolder = services_.ProgramFolder();
-  return TrimTrailingBackslash(tempFolder) + L"\\morven.tmp";
+  const std::wstring folder = TrimTrailingBackslash(tempFolder);
+  // A folder at that name, or a link to one, can't be replaced: a name of MORVEN's own beside it
+  // serves instead, and the fatal message names that.
+  bool taken = false;
+  CarryOn([&] { taken = (services_.Attributes(folder + L"\\morven.tmp") & core::kAttrDirectory) != 0; });
+  if (!taken) return folder + L"\\morven.tmp";
+  return folder + L"\\" + core::NeighbourName(services_.ProcessId(), 0, L"morven.tmp");
 }
 
 BatchRun::RunEnd BatchRun::ConvertRun(const RunSettings& settings) {
@@ -333,7 +340,7 @@ bool BatchRun::OpensFolders(const RunSettings& settings, const Tally& tally) {
 // window went).
 void BatchRun::Report(const RunSettings& settings, const Tally& tally) {
   if (OpensFolders(settings, tally)) {
-    for (const std::wstring& folder : tally.outputFolders) services_.StartProgram(ExplorerCommand(folder));
+    for (const std::wstring& folder : tally.outputFolders) services_.StartProgram(L"explorer.exe", ExplorerArguments(folder));
   }
   if (!settings.showReport) return;
   std::wstring text;
@@ -358,10 +365,11 @@ void BatchRun::CleanUpAfterFailure(const Tally& tally) {
   const std::wstring& tempPath = tally.tempPath;
   if (!tempPath.empty()) {
     CarryOn([&] {
-      const bool visible = !services_.FirstMatch(tempPath).empty();
       const std::uint32_t attributes = services_.Attributes(tempPath);
-      // The look-up passes over hidden files, and the mark of an earlier run's file is hidden.
-      if ((visible || core::BearsOwnMark(attributes) || tally.tempOurs) && (attributes & (core::kAttrReadOnly | core::kAttrDirectory)) == 0) {
+      // Only a file of MORVEN's: this run's, or one bearing the mark (an earlier run's). Any other
+      // file at that name may be a link, whose deletion reaches what it names (under Wine); the
+      // next run's temporary file replaces it without following it.
+      if ((core::BearsOwnMark(attributes) || tally.tempOurs) && (attributes & (core::kAttrReadOnly | core::kAttrDirectory)) == 0) {
         services_.DeleteFile(tempPath);
       }
     });

@@ -95,8 +95,9 @@ class SourceFiles {
   // Opens a source to check and cut (SourceFile). Throws Failure as OpenRead does; a file that
   // another program holds without sharing reading is refused (sharing violation).
   virtual std::unique_ptr<SourceFile> OpenSource(const std::wstring& path) = 0;
-  // Removes a file of that name, then creates it new, marked kOwnFileMark. Throws Failure when
-  // the old file can't be removed (read-only, held open, a folder) or the new one can't be made.
+  // Creates the file new, marked kOwnFileMark, in place of a file of that name (a link there is
+  // replaced itself, never followed). Throws Failure when the old file can't be replaced
+  // (read-only, held open, a folder) or the new one can't be made.
   virtual std::unique_ptr<ByteSink> CreateTemporary(const std::wstring& path) = 0;
   // Next number of a pseudo-random sequence, uniform in [0, 1). Never seeded by the program.
   virtual double Random() = 0;

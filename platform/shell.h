@@ -10,9 +10,10 @@ namespace morven::platform {
 class Shell {
  public:
   virtual ~Shell() = default;
-  // Starts a program in a normal window with the focus and returns at once. Throws Failure when
-  // it can't be started.
-  virtual void StartProgram(const std::wstring& commandLine) = 0;
+  // Starts program (its file's full path; a bare name is the Windows folder's program of that
+  // name, never looked for beside MORVEN or in the current folder) with arguments, in a normal
+  // window with the focus, and returns at once. Throws Failure when it can't be started.
+  virtual void StartProgram(const std::wstring& program, const std::wstring& arguments) = 0;
   // The shell's "open" of a document or web address. Returns the ShellExecute result: greater
   // than 32 when the associated program was started.
   virtual std::int32_t ShellOpen(const std::wstring& target) = 0;

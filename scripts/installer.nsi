@@ -12,6 +12,7 @@
 ; signed, and UNINSTALLER_COPY when release.sh only wants the uninstaller, to measure it.
 Unicode true
 ManifestDPIAware true
+ManifestLongPathAware true
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 SetDateSave on

@@ -12,6 +12,7 @@
 #include "platform/win32/win32_services.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cwctype>
 #include <functional>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "core/own_files.h"
 #include "core/paths.h"
 #include "platform/win32/fault_seam.h"
+#include "platform/win32/system_function.h"
 #include "platform/win32/win32_failure.h"
 
 namespace morven::win32 {
@@ -323,16 +325,16 @@ bool CheckReplaceable(const std::wstring& target, const wchar_t* operation, cons
 // The neighbour of target: a file created new in target's folder, so that the rename stays on one
 // volume, under this process's name for it, marked as MORVEN's own. A name that anything holds
 // (a stale file, a read-only one, a folder) is passed over. Its path, as target spells its
-// folder, goes to name.
-Handle CreateNeighbourFile(const std::wstring& target, std::wstring& name) {
+// folder, goes to name. Created new, so never through a link of that name.
+Handle CreateNeighbourFile(const std::wstring& target, std::wstring& name, DWORD access = GENERIC_WRITE) {
   const std::size_t start = NameStart(target);
   for (unsigned attempt = 0;; ++attempt) {
     name = target.substr(0, start) + core::NeighbourName(GetCurrentProcessId(), attempt, target.substr(start));
     const std::wstring path = LongPathForm(name);
     Handle file(seam::Fails(seam::Call::CreateNewFile)
                     ? INVALID_HANDLE_VALUE
-                    : CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  kOwnFileMark | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+                    : CreateFileW(path.c_str(), access, 0, nullptr, CREATE_NEW,
+                                  kOwnFileMark | FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (file) return file;
     const DWORD error = GetLastError();
     // A folder of that name refuses with access denied, not with "exists".
@@ -475,25 +477,35 @@ std::unique_ptr<core::ByteSink> Win32Services::CreateTemporary(const std::wstrin
   const Patience patience(pump_);
   const std::wstring target = LongPathForm(path);
   const DWORD existing = GetFileAttributesW(target.c_str());
-  if (existing != INVALID_FILE_ATTRIBUTES) {
-    // Windows refuses to delete a read-only file by itself; Wine run as root deletes it.
-    if ((existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
-      throw Failure(kErrorAccessDenied, L"create", path);
-    }
-    if (!DeleteOwnFile(path, patience) && GetLastError() != ERROR_FILE_NOT_FOUND) ThrowLastError(L"create", path);
+  // Windows refuses to replace a read-only file by itself; Wine run as root replaces it.
+  if (existing != INVALID_FILE_ATTRIBUTES && (existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    throw Failure(kErrorAccessDenied, L"create", path);
   }
-  // New, not emptied: Wine creates over a file (CREATE_ALWAYS) by truncating it, new or old, and
-  // ext4 takes a file truncated to nothing as rewritten and writes it out whole when it is
-  // closed. The mark keeps the file in the cache on Windows.
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  // Access denied while the deletion above is still pending.
-  patience(Whose::Own, [&] {
-    handle = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, kOwnFileMark | FILE_FLAG_SEQUENTIAL_SCAN,
-                         nullptr);
-    return handle != INVALID_HANDLE_VALUE;
-  });
-  if (handle == INVALID_HANDLE_VALUE) ThrowLastError(L"create", path);
-  return std::make_unique<FileSink>(handle, path);
+  // Never through a link at that name (a planted one, to a file of the user's elsewhere): the
+  // file is made new beside it under a name of MORVEN's own, then its handle renames it over
+  // path, which replaces a link itself, dangling or not. Deleting or opening by the name reaches
+  // what a link names, under Wine even with FILE_FLAG_OPEN_REPARSE_POINT. New, not emptied:
+  // Wine creates over a file by truncating it, which ext4 writes out whole when it is closed. The
+  // mark keeps the file in the cache on Windows.
+  std::wstring own;
+  Handle file = CreateNeighbourFile(path, own, GENERIC_WRITE | DELETE);
+  const std::wstring full = FullPath(target);
+  std::vector<std::byte> rename(sizeof(FILE_RENAME_INFO) + full.size() * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(rename.data());
+  info->ReplaceIfExists = TRUE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(full.size() * sizeof(wchar_t));
+  std::copy(full.begin(), full.end(), info->FileName);
+  // An old file at path that another program holds for a moment is waited for.
+  if (!patience(Whose::Own, [&] {
+        return SetFileInformationByHandle(file.get(), FileRenameInfo, info, static_cast<DWORD>(rename.size())) != FALSE;
+      })) {
+    const DWORD error = GetLastError();
+    FILE_DISPOSITION_INFO remove{TRUE};
+    SetFileInformationByHandle(file.get(), FileDispositionInfo, &remove, sizeof remove);
+    ThrowError(error, L"create", path);
+  }
+  return std::make_unique<FileSink>(file.release(), path);
 }
 
 double Win32Services::Random() {
@@ -670,14 +682,24 @@ std::optional<core::FileIdentity> Win32Services::IdentityOf(const std::wstring& 
   return IdentityOfHandle(handle.get(), path);
 }
 
-void Win32Services::StartProgram(const std::wstring& commandLine) {
+void Win32Services::StartProgram(const std::wstring& program, const std::wstring& arguments) {
+  // Named alone, CreateProcessW would look in the program's own folder and the current folder
+  // (a folder of dropped files) before the Windows folder.
+  std::wstring path = program;
+  if (!FolderInFront(program)) {
+    wchar_t windows[MAX_PATH] = {};
+    const UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) ThrowLastError(L"start program", program);
+    path = std::wstring(windows, length) + L"\\" + program;
+  }
+  const std::wstring commandLine = L"\"" + path + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_SHOWNORMAL;
   PROCESS_INFORMATION process{};
   std::wstring line = commandLine;  // CreateProcessW may write into its command line
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+  if (!CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
     ThrowLastError(L"start program", commandLine);
   }
   CloseHandle(process.hThread);
@@ -794,7 +816,13 @@ std::int32_t ShellExecuteOpen(const std::wstring& file, const wchar_t* parameter
   const std::wstring directory;  // an empty text, not a null pointer
   // Some shell handlers are COM objects; the shell needs COM on the calling thread for them.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  HINSTANCE result = ShellExecuteW(GetDesktopWindow(), L"open", file.c_str(), parameters, directory.c_str(), SW_SHOW);
+  // Not imported: shell32's own imports would load at the start, before the DLL search is
+  // restricted, and Wine takes them from the program's folder.
+  using ShellExecuteFunction = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+  static const auto shellExecute = SystemFunction<ShellExecuteFunction>(L"shell32.dll", "ShellExecuteW");
+  HINSTANCE result = shellExecute == nullptr
+                         ? reinterpret_cast<HINSTANCE>(SE_ERR_DLLNOTFOUND)
+                         : shellExecute(GetDesktopWindow(), L"open", file.c_str(), parameters, directory.c_str(), SW_SHOW);
   if (SUCCEEDED(com)) CoUninitialize();
   return static_cast<std::int32_t>(reinterpret_cast<INT_PTR>(result));
 }

@@ -43,7 +43,9 @@ class Win32Services final : public platform::Services {
   // last-write time that the handle reports.
   std::unique_ptr<core::SourceFile> OpenSource(const std::wstring& path) override;
   // A read-only file or a folder of that name is refused (access denied), one held open by
-  // another program too (sharing violation). Shares nothing while open.
+  // another program too (access denied: the rename that replaces it is refused). Made under a
+  // name of MORVEN's own and renamed by its handle, so that a link at that name is replaced,
+  // never followed. Shares nothing while open.
   std::unique_ptr<core::ByteSink> CreateTemporary(const std::wstring& path) override;
   // A fixed sequence: the state starts at the same value in every run.
   double Random() override;
@@ -80,7 +82,8 @@ class Win32Services final : public platform::Services {
   std::wstring FullPath(const std::wstring& path) override;
   // GetFileInformationByHandle's volume serial number and file index.
   std::optional<core::FileIdentity> IdentityOf(const std::wstring& path) override;
-  void StartProgram(const std::wstring& commandLine) override;
+  // By that full path (lpApplicationName), quoted in the command line.
+  void StartProgram(const std::wstring& program, const std::wstring& arguments) override;
   [[noreturn]] void Terminate(std::uint32_t exitCode = 0) override;
 
   std::vector<std::wstring> Drives() override;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/win32/system_function.h"
 #include "platform/win32/window_base.h"
 
 namespace morven::win32 {
@@ -139,7 +140,11 @@ void Win32WindowSystem::Dispatch(MSG& message) {
 UINT Win32WindowSystem::ScreenDpi() const {
   UINT dpiX = 0, dpiY = 0;
   HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-  if (SUCCEEDED(GetDpiForMonitor(primary, MDT_EFFECTIVE_DPI, &dpiX, &dpiY)) && dpiX != 0) return dpiX;
+  using DpiForMonitor = HRESULT(WINAPI*)(HMONITOR, MONITOR_DPI_TYPE, UINT*, UINT*);
+  static const auto dpiForMonitor = SystemFunction<DpiForMonitor>(L"shcore.dll", "GetDpiForMonitor");
+  if (dpiForMonitor != nullptr && SUCCEEDED(dpiForMonitor(primary, MDT_EFFECTIVE_DPI, &dpiX, &dpiY)) && dpiX != 0) {
+    return dpiX;
+  }
   UINT system = GetDpiForSystem();
   return system != 0 ? system : USER_DEFAULT_SCREEN_DPI;
 }

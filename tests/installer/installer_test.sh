@@ -49,6 +49,9 @@ import sys, zipfile
 data = zipfile.ZipFile(sys.argv[1]).read("MORVEN/morven.exe")
 sys.exit(("ProductVersion\0" + sys.argv[2] + "\0").encode("utf-16-le") not in data)' "$dist/MORVEN-$version-$arch.zip" "$version"
 done
+# What the toolchain can give against memory errors and planting, read from the headers.
+check "the programs carry their mitigations and the installer a long-path-aware manifest" \
+  python3 tests/installer/pe_mitigations.py "$version" "$dist/MORVEN-$version-win64.zip" "$dist/MORVEN-$version-win32.zip" "$setup"
 check "the manual's title says $version" bash -c "head -n 3 app/MORVEN.TXT | iconv -f CP932 -t UTF-8 | grep -q 'Version $version\b'"
 # The texts shipped: the copyright and the licence of app/release-info.ini in place of their
 # placeholders, in both zips the same.
@@ -166,6 +169,8 @@ check "the 64-bit morven.exe is installed" same_file "$work/zip64/MORVEN/morven.
 check "MORVEN.TXT is installed as the zip has it" same_file "$work/zip64/MORVEN/MORVEN.TXT" "$programs/MORVEN.TXT"
 check "RELNOTES.TXT is installed as the zip has it" same_file "$work/zip64/MORVEN/RELNOTES.TXT" "$programs/RELNOTES.TXT"
 check "uninstall.exe is installed" test -s "$programs/uninstall.exe"
+check "the uninstaller's manifest is long-path aware" \
+  grep -aqE '<longPathAware[^>]*>[[:space:]]*true[[:space:]]*</longPathAware>' "$programs/uninstall.exe"
 check "the program folder holds nothing else" \
   test "$(ls "$programs" | LC_ALL=C sort | tr '\n' ' ')" = "MORVEN.TXT RELNOTES.TXT morven.exe uninstall.exe "
 check "Start menu MORVEN.lnk starts morven.exe" \

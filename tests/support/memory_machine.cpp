@@ -1185,7 +1185,8 @@ void MemoryMachine::DeleteFile(const std::wstring& path) {
   impl_->Find(r).parent->children.erase(Folded(r.names.back()));
 }
 
-void MemoryMachine::StartProgram(const std::wstring& commandLine) {
+void MemoryMachine::StartProgram(const std::wstring& program, const std::wstring& arguments) {
+  const std::wstring commandLine = program + L" " + arguments;
   if (impl_->failStart) throw Failure(kErrorFileNotFound, L"start program", commandLine);
   impl_->started.push_back(commandLine);
 }

@@ -162,7 +162,8 @@ class MemoryMachine : public platform::Services {
   void DeleteFile(const std::wstring& path) override;
   std::wstring FullPath(const std::wstring& path) override;
   std::optional<core::FileIdentity> IdentityOf(const std::wstring& path) override;
-  void StartProgram(const std::wstring& commandLine) override;
+  // Records program, a blank and arguments.
+  void StartProgram(const std::wstring& program, const std::wstring& arguments) override;
   [[noreturn]] void Terminate(std::uint32_t exitCode = 0) override;
   std::vector<std::wstring> Drives() override;
   std::wstring DriveLabel(const std::wstring& drive) override;

@@ -438,6 +438,27 @@ TEST(BatchRun, TemporaryFileFromTmpThenTempThenTheProgramFolder) {
   }
 }
 
+// A folder at the temporary file's name (or a link to one, on Windows) can't be replaced: the
+// run takes a name of its own beside it, and the folder stays as it is.
+TEST(BatchRun, AFolderAtTheTemporaryFilesNameIsPassedOver) {
+  Batch b;
+  b.machine.AddFolder(L"C:\\TMP1");
+  b.machine.AddFolder(L"C:\\TMP1\\morven.tmp");
+  b.machine.AddFile(L"C:\\TMP1\\morven.tmp\\KEEP.TXT", "kept");
+  b.machine.SetEnvironment(L"TMP", L"C:\\TMP1");
+  b.machine.AddFile(L"C:\\DATA\\A.DXF", kModellerDxf);
+  const std::wstring own = L"C:\\TMP1\\~morven" + std::to_wstring(b.machine.ProcessId()) + L"-0.morven.tmp.tmp";
+  bool seen = false;
+  b.AtEveryYield([&] { seen = seen || b.machine.Exists(own); });
+
+  b.Drop(L"C:\\DATA\\A.DXF");
+
+  EXPECT_TRUE(seen);
+  EXPECT_FALSE(b.machine.Exists(own));
+  EXPECT_EQ(b.machine.Contents(L"C:\\TMP1\\morven.tmp\\KEEP.TXT"), "kept");
+  EXPECT_EQ(b.machine.Contents(L"C:\\DATA\\A(修正).DXF"), kCutDxf);
+}
+
 TEST(BatchRun, OutputFolderAndExplorer) {
   struct Case {
     const char* what;

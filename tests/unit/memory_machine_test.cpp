@@ -368,10 +368,10 @@ TEST(MemoryMachineCodePage, ConvertsCodePage932BothWays) {
 
 TEST(MemoryMachineProcess, RecordsWhatTheProgramAskedFor) {
   MemoryMachine m;
-  m.StartProgram(L"explorer.exe C:\\DATA");
+  m.StartProgram(L"explorer.exe", L"C:\\DATA");
   EXPECT_EQ(m.StartedPrograms(), std::vector<std::wstring>{L"explorer.exe C:\\DATA"});
   m.FailStartProgram();
-  EXPECT_NE(FailureNumber([&] { m.StartProgram(L"explorer.exe C:\\"); }), kNoFailure);
+  EXPECT_NE(FailureNumber([&] { m.StartProgram(L"explorer.exe", L"C:\\"); }), kNoFailure);
   EXPECT_EQ(m.StartedPrograms().size(), 1u);
 
   m.SetShellResult(2);

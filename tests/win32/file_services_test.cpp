@@ -260,8 +260,9 @@ TEST_F(FileServices, OpenSourceBesideAWriterSharesWithItAndSeesItsWrites) {
   EXPECT_EQ(FailureNumber([&] { services.OpenSource(At(L"locked.dxf")); }), kErrorSharingViolation);
 }
 
-// The temporary file is made anew: an old one is removed first (whatever its attributes, but for
-// read-only), and the new one bears MORVEN's mark, not the old file's attributes.
+// The temporary file is made anew: an old one is replaced (whatever its attributes, but for
+// read-only), and the new one bears MORVEN's mark, not the old file's attributes. A refusal leaves
+// nothing of MORVEN's beside it.
 TEST_F(FileServices, CreateTemporaryMakesANewFile) {
   Win32Services services;
   WriteRaw(At(L"morven.tmp"), Pattern(100000), FILE_ATTRIBUTE_SYSTEM);
@@ -280,10 +281,15 @@ TEST_F(FileServices, CreateTemporaryMakesANewFile) {
   EXPECT_EQ(FailureNumber([&] { services.CreateTemporary(At(L"folder.tmp")); }), kErrorAccessDenied);
   EXPECT_EQ(ReadRaw(At(L"readonly.tmp")), "keep");
   {
+    // The rename that would replace it is refused: access denied.
     Holder holder(At(L"morven.tmp"), GENERIC_READ, FILE_SHARE_READ);
-    EXPECT_EQ(FailureNumber([&] { services.CreateTemporary(At(L"morven.tmp")); }), kErrorSharingViolation);
+    EXPECT_EQ(FailureNumber([&] { services.CreateTemporary(At(L"morven.tmp")); }), kErrorAccessDenied);
   }
   EXPECT_EQ(ReadRaw(At(L"morven.tmp")), "cut");
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(At(L"~morven*").c_str(), &found);
+  EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "left beside: " << testing::PrintToString(std::wstring(found.cFileName));
+  if (search != INVALID_HANDLE_VALUE) FindClose(search);
 }
 
 // MORVEN's own files bear the mark, hidden and temporary, until they take their target's name:

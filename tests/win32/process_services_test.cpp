@@ -118,13 +118,13 @@ TEST_F(Programs, AStartedProgramReceivesAJapaneseCommandLineIntact) {
   const std::wstring report = At(L"六角\\報告.txt");
   const std::wstring arguments =
       std::wstring(kReport) + L" " + Quoted(report) + L" C:\\データ\\六角\\ﾓﾃﾞﾙ(修正).dxf \"C:\\My Models\\a.dxf\"";
-  services.StartProgram(Quoted(SelfPath()) + L" " + arguments);  // returns before the program ends
+  services.StartProgram(SelfPath(), arguments);  // returns before the program ends
   ASSERT_TRUE(AwaitFile(report));
   const std::string bytes = ReadRaw(report);
   EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t)), arguments);
 
-  for (const std::wstring& line : {Quoted(At(L"nothing.exe")), std::wstring(L"\"C:\\no such folder\\nothing.exe\" x")}) {
-    EXPECT_NE(FailureNumber([&] { services.StartProgram(line); }), 0u) << testing::PrintToString(line);
+  for (const std::wstring& program : {At(L"nothing.exe"), std::wstring(L"C:\\no such folder\\nothing.exe")}) {
+    EXPECT_NE(FailureNumber([&] { services.StartProgram(program, L"x"); }), 0u) << testing::PrintToString(program);
   }
 }
 
