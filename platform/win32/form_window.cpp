@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/win32/system_function.h"
 #include "platform/win32/win32_failure.h"
 
 namespace morven::win32 {
@@ -60,7 +61,9 @@ FormWindow::FormWindow(Win32WindowSystem& system, forms::Form& form) : system_(s
     DestroyWindow(hwnd_);  // no destructor runs for a half-made window
     throw;
   }
-  DragAcceptFiles(hwnd_, TRUE);
+  if (const auto accept = SystemFunction<decltype(&DragAcceptFiles)>(L"shell32.dll", "DragAcceptFiles")) {
+    accept(hwnd_, TRUE);
+  }
   system_.Register(this);
 }
 
@@ -290,16 +293,19 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 void FormWindow::OnClose() { form_.UserClose(); }
 
 void FormWindow::OnDropFiles(HDROP drop) {
+  // From the system folder, as every function of shell32 is: see system_function.h.
+  static const auto query = SystemFunction<decltype(&DragQueryFileW)>(L"shell32.dll", "DragQueryFileW");
+  static const auto finish = SystemFunction<decltype(&DragFinish)>(L"shell32.dll", "DragFinish");
   std::vector<std::wstring> paths;
-  const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  const UINT count = query != nullptr ? query(drop, 0xFFFFFFFF, nullptr, 0) : 0;
   for (UINT i = 0; i < count; ++i) {
-    const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+    const UINT length = query(drop, i, nullptr, 0);
     if (length == 0) continue;
     std::wstring path(length + 1, L'\0');
-    path.resize(DragQueryFileW(drop, i, path.data(), length + 1));
+    path.resize(query(drop, i, path.data(), length + 1));
     paths.push_back(std::move(path));
   }
-  DragFinish(drop);
+  if (finish != nullptr) finish(drop);
   form_.UserDropFiles(paths);
 }
 
