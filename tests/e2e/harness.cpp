@@ -210,10 +210,14 @@ ScratchFolder::ScratchFolder() {
   if (length == 0) Fail(L"reading the temporary folder");
   std::wstring base(temp, length);
   if (!base.empty() && base.back() == L'\\') base.pop_back();
-  path_ = base + L"\\morven-e2e-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-          std::to_wstring(++serial);
-  RemoveTree(path_);  // left by an earlier run that was killed
-  MakeFolder(path_);
+  // Wine reuses process ids: a folder an earlier run left (killed, or holding what RemoveTree
+  // can't remove) is removed, or passed over for the next serial.
+  for (unsigned attempt = 0;; ++attempt) {
+    path_ = base + L"\\morven-e2e-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++serial);
+    RemoveTree(path_);
+    if (CreateDirectoryW(path_.c_str(), nullptr)) break;
+    if (GetLastError() != ERROR_ALREADY_EXISTS || attempt >= 100) Fail(L"creating the folder", path_);
+  }
 }
 
 ScratchFolder::~ScratchFolder() { RemoveTree(path_); }

@@ -29,28 +29,36 @@ std::string UnixPath(const std::wstring& path) {
   return text;
 }
 
-// A symbolic link, made by the system's own ln: Wine starts Unix programs, and a Windows program
-// under Wine can make no link itself. Wine shows a link to a file as that file and a dangling one
-// as nothing, which is what makes following one easy to miss.
-void UnixLink(const std::wstring& target, const std::wstring& link) {
-  const std::wstring done = link + L".made";
-  const std::string script = "ln -s '" + UnixPath(target) + "' '" + UnixPath(link) + "' && touch '" +
-                             UnixPath(done) + "'";
+// A command of the system's own shell: Wine starts Unix programs, and a Windows program under Wine
+// can make no link itself.
+void UnixShell(const std::string& script, const std::wstring& mark) {
+  const std::wstring done = mark + L".done";
+  const std::string whole = script + " && touch '" + UnixPath(done) + "'";
   std::wstring command = L"/bin/sh -c \"";
-  for (const char c : script) command.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+  for (const char c : whole) command.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
   command += L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-    throw HarnessError(L"can't start /bin/sh for " + link);
+    throw HarnessError(L"can't start /bin/sh for " + mark);
   }
   CloseHandle(info.hThread);
   CloseHandle(info.hProcess);
   // The handle of a Unix process says nothing of its end: the mark it leaves does.
-  Until([&] { return Exists(done); }, L"the link " + link);
+  Until([&] { return Exists(done); }, L"the shell's work on " + mark);
   DeleteFileW(done.c_str());
 }
+
+// A symbolic link, made by ln. Wine shows a link to a file as that file and a dangling one as
+// nothing, which is what makes following one easy to miss.
+void UnixLink(const std::wstring& target, const std::wstring& link) {
+  UnixShell("ln -s '" + UnixPath(target) + "' '" + UnixPath(link) + "'", link);
+}
+
+// Removed by rm, as the scratch folder's clean-up can't: it would follow a link to a folder, and
+// Wine removes no link as a folder.
+void RemoveUnixLink(const std::wstring& link) { UnixShell("rm -f '" + UnixPath(link) + "'", link); }
 
 class PlantedFilesTest : public MorvenTest {
  protected:
@@ -106,6 +114,7 @@ TEST_F(PlantedFilesTest, ALinkAtTheTemporaryFilesNameIsNeverFollowed) {
       EXPECT_EQ(ReadBytes(target), notes);
     }
     EXPECT_TRUE(ReadFolder(tempFolder).files.empty()) << "a file is left in the temporary folder";
+    RemoveUnixLink(temp);
   }
 }
 
@@ -142,6 +151,7 @@ TEST_F(PlantedFilesTest, AFailureWithALinkAtTheTemporaryFilesNameEndsTheProcess)
     } else {
       EXPECT_EQ(ReadBytes(target), notes) << "the link's target was touched";
     }
+    RemoveUnixLink(temp);
   }
 }
 
