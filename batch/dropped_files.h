@@ -6,16 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "core/drop_limit.h"
 #include "forms/forms.h"
 #include "platform/process.h"
 
 namespace morven {
 
-// Slots 0 to 9 receive the entries to convert; slot 10 gathers an eleventh entry, never converted.
-using DroppedFileSlots = std::array<std::wstring, 11>;
+// The most paths one drop converts, as the slot index counts them.
+inline constexpr std::uint8_t kMostDropped = kMostDroppedPaths;
+static_assert(kMostDropped == kMostDroppedPaths, "the slot index is a byte");
 
-// The most paths one drop converts.
-inline constexpr std::uint8_t kMostDropped = 10;
+// Slots 0 to 9 receive the entries to convert; slot 10 gathers an eleventh entry, never converted.
+using DroppedFileSlots = std::array<std::wstring, kMostDropped + 1>;
 
 // The count of dropped paths when the user declined to go on with more than ten.
 inline constexpr std::uint8_t kDropDeclined = 255;
@@ -33,6 +35,6 @@ bool GoOnWithTheFirstTen(forms::WindowSystem& system);
 std::vector<std::wstring> DroppedPaths(const DroppedFileSlots& slots, std::uint8_t count);
 
 // Whether the drop named an eleventh path, which is never converted (the user let it go).
-inline bool EleventhLeftOut(const DroppedFileSlots& slots) { return !slots[10].empty(); }
+inline bool EleventhLeftOut(const DroppedFileSlots& slots) { return !slots[kMostDropped].empty(); }
 
 }  // namespace morven

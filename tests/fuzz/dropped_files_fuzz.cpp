@@ -54,12 +54,12 @@ void Run(FuzzedDataProvider& in) {
   }
   if (line.empty()) entries.clear();
 
-  Expect(questions == (entries.size() > 10 ? 1 : 0), "the question exactly when more than ten entries end");
-  if (entries.size() > 10 && declines) {
+  Expect(questions == (entries.size() > kMostDropped ? 1 : 0), "the question exactly when more than ten entries end");
+  if (entries.size() > kMostDropped && declines) {
     Expect(count == kDropDeclined, "a declined question gives 255");
     return;
   }
-  Expect(count == std::min<std::size_t>(entries.size(), 10), "the count of the entries, at most ten");
+  Expect(count == std::min<std::size_t>(entries.size(), kMostDropped), "the count of the entries, at most ten");
   for (std::size_t i = 0; i < slots.size(); ++i) {
     const std::wstring want = i < entries.size() ? entries[i] : std::wstring();
     Expect(slots[i] == want, "each slot holds its entry");
