@@ -41,7 +41,7 @@ TEST(CollectDroppedFiles, SplitsTheArgumentTextIntoSlots) {
     const char* what;
     std::wstring arguments;
     std::optional<int> answer;  // the limit question is asked exactly when set
-    std::uint8_t count;
+    std::optional<std::uint8_t> count;  // none: declined
     std::vector<std::wstring> slots;  // from slot 0; the others stay empty
   } cases[] = {
       {"nothing", L"", {}, 0, {}},
@@ -53,9 +53,9 @@ TEST(CollectDroppedFiles, SplitsTheArgumentTextIntoSlots) {
       {"only spaces separate", L"C:\\A\tB.DXF C:\\あ　い.DXF", {}, 2, {L"C:\\A\tB.DXF", L"C:\\あ　い.DXF"}},
       {"ten paths", Joined(ten), {}, kTen, ten},
       {"ten paths and a space, Yes", Joined(ten) + L" ", forms::kIdYes, kTen, Plus(ten, L"")},
-      {"ten paths and a space, No", Joined(ten) + L" ", forms::kIdNo, kDropDeclined, Plus(ten, L"")},
+      {"ten paths and a space, No", Joined(ten) + L" ", forms::kIdNo, {}, Plus(ten, L"")},
       {"eleven paths, Yes", Joined(eleven), forms::kIdYes, kTen, eleven},
-      {"eleven paths, No", Joined(eleven), forms::kIdNo, kDropDeclined, eleven},
+      {"eleven paths, No", Joined(eleven), forms::kIdNo, {}, eleven},
       {"any answer but No goes on", Joined(eleven), forms::kIdOk, kTen, eleven},
       {"fifteen paths: the rest is not read", Joined(Paths(15)), forms::kIdYes, kTen, eleven},
       {"a quoted path keeps its space", L"\"" + kMy + L"\" C:\\B.DXF", {}, 2, {kMy, L"C:\\B.DXF"}},
@@ -77,8 +77,10 @@ TEST(CollectDroppedFiles, SplitsTheArgumentTextIntoSlots) {
     test::ScriptedSystem system;
     machine.SetCommandLine(c.arguments);
     if (c.answer) system.Answer(*c.answer);
-    DroppedFileSlots slots;
-    EXPECT_EQ(CollectDroppedFiles(machine, system, slots), c.count);
+    const DroppedFileList drop = CollectDroppedFiles(machine, system);
+    EXPECT_EQ(drop.declined, !c.count);
+    EXPECT_EQ(drop.DroppedCount, c.count.value_or(0));
+    const DroppedFileSlots& slots = drop.DroppedFiles;
     for (std::size_t i = 0; i < slots.size(); ++i) {
       EXPECT_EQ(slots[i], i < c.slots.size() ? c.slots[i] : L"") << "slot " << i;
     }
