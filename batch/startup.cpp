@@ -49,8 +49,8 @@ void StartUp::Load() {
     }
   }
   // Before the settings are read: a save that an earlier version left half done is put right.
-  CleanLeftovers(services_, services_, services_.ProgramFolder());
-  if (const auto user = UserSettingsFolder(services_)) CleanLeftovers(services_, services_, *user);
+  CleanLeftovers(services_, services_.ProgramFolder());
+  if (const auto user = UserSettingsFolder(services_)) CleanLeftovers(services_, *user);
 
   decided_ = Decide(std::move(collected));
 }

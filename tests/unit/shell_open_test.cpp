@@ -135,7 +135,7 @@ TEST(OpenDocument, TheTextEditorWhereNothingIsAssociatedAndMissingOnlyWhenMissin
     machine.SetShellResult(c.shell);
     machine.SetTextEditorResult(c.editor);
 
-    OpenDocument(machine, machine, system, manual, kManualMissing);
+    OpenDocument(machine, system, manual, kManualMissing);
 
     EXPECT_EQ(machine.ShellOpened(), std::vector<std::wstring>{manual});
     EXPECT_EQ(machine.OpenedWithTextEditor(), c.editorAsked ? std::vector<std::wstring>{manual} : std::vector<std::wstring>{});
