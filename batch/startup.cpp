@@ -96,7 +96,7 @@ StartDecision StartUp::Decide(std::optional<DroppedFileList> collected) {
     // queries the drive's volume twice (its check and its label).
     settings_.SyncDriveList();
     settings_.PrepareSettingsWindow(false);
-    settings_.SettingsChanged = 0;
+    settings_.SettingsChanged = false;
     return decision;
   }
   decision.next = StartDecision::Next::Convert;

@@ -98,7 +98,7 @@ TEST(ManualButton, OpensTheManualInTheProgramFolder) {
 
     EXPECT_EQ(machine.ShellOpened(), std::vector<std::wstring>{c.target});
     EXPECT_TRUE(system.Messages().empty());
-    EXPECT_EQ(form.SettingsChanged, 0) << "opening the manual changes no setting";
+    EXPECT_FALSE(form.SettingsChanged) << "opening the manual changes no setting";
   }
 }
 
@@ -170,7 +170,7 @@ TEST(ManualButton, AMissingManualIsReportedOnTwoLinesEveryTime) {
     EXPECT_EQ(shown.title, L"MORVEN");
   }
   EXPECT_EQ(machine.TerminateCalls(), 0);
-  EXPECT_EQ(form.SettingsChanged, 0);
+  EXPECT_FALSE(form.SettingsChanged);
 }
 
 }  // namespace
