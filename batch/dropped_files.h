@@ -14,7 +14,7 @@ namespace morven {
 
 // The most paths one drop converts, as the slot index counts them.
 inline constexpr std::uint8_t kMostDropped = kMostDroppedPaths;
-static_assert(kMostDropped == kMostDroppedPaths, "the slot index is a byte");
+static_assert(kMostDropped == kMostDroppedPaths, "the limit fits the slot index's byte");
 
 // Slots 0 to 9 receive the entries to convert; slot 10 gathers an eleventh entry, never converted.
 using DroppedFileSlots = std::array<std::wstring, kMostDropped + 1>;
