@@ -282,7 +282,7 @@ void BatchRun::ConvertOnePath(const RunSettings& settings, const std::wstring& p
   if (OverwriteWanted(settings, outputPath, outputName)) {
     const bool firstInto = std::none_of(tally.outputFolders.begin(), tally.outputFolders.end(),
                                         [&](const std::wstring& known) { return SamePath(known, outputFolder); });
-    if (firstInto) CleanLeftovers(services_, services_, outputFolder);
+    if (firstInto) CleanLeftovers(services_, outputFolder);
     services_.CopyFile(tally.tempPath, outputPath);
     tally.written.insert(PathKey(outputPath));
     ++tally.fixedCount;

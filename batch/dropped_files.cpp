@@ -13,9 +13,11 @@ constexpr int kLimitQuestionStyle = forms::kMbYesNo | forms::kMbIconExclamation 
 
 }  // namespace
 
-std::uint8_t CollectDroppedFiles(platform::Process& process, forms::WindowSystem& system, DroppedFileSlots& slots) {
+DroppedFileList CollectDroppedFiles(platform::Process& process, forms::WindowSystem& system) {
+  DroppedFileList drop;
   const std::wstring text = process.CommandLineArguments();
-  if (text.empty()) return 0;
+  if (text.empty()) return drop;
+  DroppedFileSlots& slots = drop.DroppedFiles;
 
   std::uint8_t slot = 0;
   bool quoted = false;
@@ -30,22 +32,19 @@ std::uint8_t CollectDroppedFiles(platform::Process& process, forms::WindowSystem
       slots[slot] += c;
     } else if (slot == kMostDropped) {
       // An eleventh entry has ended; its characters are in slot 10, which is never converted.
-      if (!GoOnWithTheFirstTen(system)) return kDropDeclined;
+      drop.declined = !GoOnWithTheFirstTen(system);
+      if (drop.declined) return drop;
       break;
     } else {
       ++slot;
     }
   }
-  return slot;
+  drop.DroppedCount = slot;
+  return drop;
 }
 
 bool GoOnWithTheFirstTen(forms::WindowSystem& system) {
   return forms::MsgBox(system, kLimitQuestion, kLimitQuestionStyle) != forms::kIdNo;
-}
-
-std::vector<std::wstring> DroppedPaths(const DroppedFileSlots& slots, std::uint8_t count) {
-  if (count == kDropDeclined) return {};
-  return {slots.begin(), slots.begin() + count};
 }
 
 }  // namespace morven

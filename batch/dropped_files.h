@@ -6,33 +6,39 @@
 #include <string>
 #include <vector>
 
+#include "core/drop_limit.h"
 #include "forms/forms.h"
 #include "platform/process.h"
 
 namespace morven {
 
+// The most paths one drop converts, as the slot index counts them.
+inline constexpr std::uint8_t kMostDropped = kMostDroppedPaths;
+static_assert(kMostDropped == kMostDroppedPaths, "the limit fits the slot index's byte");
+
 // Slots 0 to 9 receive the entries to convert; slot 10 gathers an eleventh entry, never converted.
-using DroppedFileSlots = std::array<std::wstring, 11>;
+using DroppedFileSlots = std::array<std::wstring, kMostDropped + 1>;
 
-// The most paths one drop converts.
-inline constexpr std::uint8_t kMostDropped = 10;
+// What one start's command line dropped.
+struct DroppedFileList {
+  DroppedFileSlots DroppedFiles{};
+  // The entries to convert, slots 0 upwards: 0 to 10; 0 when declined.
+  std::uint8_t DroppedCount = 0;
+  // The user declined to go on with more than ten: none of the drop is converted.
+  bool declined = false;
 
-// The count of dropped paths when the user declined to go on with more than ten.
-inline constexpr std::uint8_t kDropDeclined = 255;
+  // The first DroppedCount slots, as the paths to convert.
+  std::vector<std::wstring> Paths() const { return {DroppedFiles.begin(), DroppedFiles.begin() + DroppedCount}; }
+  // Whether the drop named an eleventh path, which is never converted (the user let it go).
+  bool EleventhLeftOut() const { return !DroppedFiles[kMostDropped].empty(); }
+};
 
-// Splits the command line's argument text into slots (appending only; the slots start empty) and
-// returns the number of entries 0..10, or kDropDeclined when the user declined to go on with more
-// than ten. Single spaces separate entries; a double-quoted stretch keeps its spaces and loses
-// its quotes.
-std::uint8_t CollectDroppedFiles(platform::Process& process, forms::WindowSystem& system, DroppedFileSlots& slots);
+// Splits the command line's argument text into the list's slots and counts the entries, asking
+// the limit question when an eleventh ends. Single spaces separate entries; a double-quoted
+// stretch keeps its spaces and loses its quotes.
+DroppedFileList CollectDroppedFiles(platform::Process& process, forms::WindowSystem& system);
 
 // The question for a drop of more than ten paths: whether to go on with the first ten.
 bool GoOnWithTheFirstTen(forms::WindowSystem& system);
-
-// The first count slots, as the paths to convert; none for kDropDeclined.
-std::vector<std::wstring> DroppedPaths(const DroppedFileSlots& slots, std::uint8_t count);
-
-// Whether the drop named an eleventh path, which is never converted (the user let it go).
-inline bool EleventhLeftOut(const DroppedFileSlots& slots) { return !slots[10].empty(); }
 
 }  // namespace morven

@@ -31,16 +31,14 @@ void ShowSettingsOpen(forms::WindowSystem& system) {
   forms::MsgBox(system, kSettingsOpen, forms::kMbIconExclamation);
 }
 
-std::optional<ExitCode> HandOverToRunningInstance(platform::Process& process, platform::Instance& instance,
-                                                  forms::WindowSystem& system, DroppedFileSlots& slots,
-                                                  std::uint8_t& count) {
-  count = CollectDroppedFiles(process, system, slots);
-  if (count == kDropDeclined) return ExitCode::NotAllConverted;
-  const std::vector<std::wstring> paths = DroppedPaths(slots, count);
+std::optional<ExitCode> HandOverToRunningInstance(platform::Instance& instance, forms::WindowSystem& system,
+                                                  const DroppedFileList& drop) {
+  if (drop.declined) return ExitCode::NotAllConverted;
+  const std::vector<std::wstring> paths = drop.Paths();
   for (int attempt = 0; attempt < kHandOverAttempts; ++attempt) {
     const platform::DropAnswer answer = instance.HandOverDrop(paths);
     using platform::DropAnswer;
-    if (answer == DropAnswer::Taken) return EleventhLeftOut(slots) ? ExitCode::NotAllConverted : ExitCode::Done;
+    if (answer == DropAnswer::Taken) return drop.EleventhLeftOut() ? ExitCode::NotAllConverted : ExitCode::Done;
     // Without paths the running one only came to the front, as asked.
     if (answer == DropAnswer::SettingsOpen && paths.empty()) return ExitCode::Done;
     if (answer == DropAnswer::SettingsOpen) {

@@ -5,24 +5,21 @@
 // final when it is given, so the start that handed the drop over can end at once.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 
 #include "batch/dropped_files.h"
 #include "core/exit_code.h"
 #include "forms/forms.h"
 #include "platform/instance.h"
-#include "platform/process.h"
 
 namespace morven {
 
-// Collects this start's own drop into slots and count (the limit question is this start's) and
-// hands it over. Returns the exit code this start ends with, having told the user what became of
-// the drop; none when the running instance ended before it took the drop and this process holds
-// the instance now, to convert the drop itself.
-std::optional<ExitCode> HandOverToRunningInstance(platform::Process& process, platform::Instance& instance,
-                                                  forms::WindowSystem& system, DroppedFileSlots& slots,
-                                                  std::uint8_t& count);
+// Hands this start's own drop over (collected by this start, whose limit question it was).
+// Returns the exit code this start ends with, having told the user what became of the drop; none
+// when the running instance ended before it took the drop and this process holds the instance
+// now, to convert the drop itself.
+std::optional<ExitCode> HandOverToRunningInstance(platform::Instance& instance, forms::WindowSystem& system,
+                                                  const DroppedFileList& drop);
 
 // The message of a drop refused because the settings window is open.
 void ShowSettingsOpen(forms::WindowSystem& system);

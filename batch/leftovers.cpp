@@ -9,7 +9,9 @@
 
 namespace morven {
 
-void CleanLeftovers(platform::Files& files, platform::Process& process, const std::wstring& folder) {
+void CleanLeftovers(LeftoverServices services, const std::wstring& folder) {
+  platform::Files& files = services.files;
+  platform::Process& process = services.process;
   const std::wstring prefix = TrimTrailingBackslash(folder) + L"\\";
   std::vector<std::wstring> names;
   if (!CarryOn([&] { names = files.FileNames(prefix + L"~morven*"); })) return;

@@ -5,8 +5,19 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/services.h"
 
 namespace morven {
+
+// What cleaning asks of the system: the folder's files, and this process (its id, its folder and
+// whether another process of an id runs).
+struct LeftoverServices {
+  // Not explicit: a caller hands over the program's services as they are.
+  LeftoverServices(platform::Services& services) : files(services), process(services) {}
+
+  platform::Files& files;
+  platform::Process& process;
+};
 
 // In folder, for each file of MORVEN's name shape (core::ParseOwnName) whose process no longer runs
 // (one of this process's id counts as such, as this is called before the process writes in
@@ -15,6 +26,6 @@ namespace morven {
 // earlier version goes back to MORVEN.INI when that is missing, and stays when it is there. Any
 // other kept old file stays, as its target is unknown. Never fails: what can't be done is left
 // as it is.
-void CleanLeftovers(platform::Files& files, platform::Process& process, const std::wstring& folder);
+void CleanLeftovers(LeftoverServices services, const std::wstring& folder);
 
 }  // namespace morven

@@ -69,8 +69,7 @@ std::wstring EscapedFailureText(const Failure& failure) {
 }
 
 std::optional<ExitCode> StartAndConvert(Form1& form, StartUp& startUp) {
-  form.Touch();  // start-up
-  const StartDecision& start = startUp.Decision();
+  const StartDecision start = startUp.Start();
   switch (start.next) {
     case StartDecision::Next::End:
       return start.code;

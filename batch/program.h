@@ -16,7 +16,7 @@
 
 namespace morven {
 
-// Start-up (form's first touch) over form and its start-up, and the batch it decided on. Returns
+// Start-up (its Start, form's first touch) and the batch it decided on. Returns
 // the exit code the process ends with; none when the settings window is to be shown. A failure
 // that no trap answered escapes.
 std::optional<ExitCode> StartAndConvert(Form1& form, StartUp& startUp);

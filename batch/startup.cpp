@@ -2,6 +2,8 @@
 // (the toggle sets it), so every way out of the window checks the suffix and saves.
 #include "batch/startup.h"
 
+#include <utility>
+
 #include "core/exit_code.h"
 #include "batch/handover.h"
 #include "batch/leftovers.h"
@@ -29,27 +31,31 @@ StartUp::StartUp(Form1& settings, platform::Services& services)
   settings_.onDropFiles = [this](const std::vector<std::wstring>& paths) { batch_.ReceiveWindowDrop(paths); };
 }
 
-void StartUp::Load() {
-  decision_ = StartDecision{};
-  // Before the instance test: a start that finds this process running must be able to reach it.
-  services_.ReceiveDrops([this](const std::vector<std::wstring>& paths) { return batch_.ReceiveDrop(paths); });
-  bool collected = false;
-  if (services_.OtherInstanceRunning()) {
-    if (const std::optional<ExitCode> code =
-            HandOverToRunningInstance(services_, services_, settings_.System(), DroppedFiles, DroppedCount)) {
-      decision_.code = *code;
-      return;
-    }
-    collected = true;
-  }
-  // Before the settings are read: a save that an earlier version left half done is put right.
-  CleanLeftovers(services_, services_, services_.ProgramFolder());
-  if (const auto user = UserSettingsFolder(services_)) CleanLeftovers(services_, services_, *user);
-
-  decision_ = Decide(collected);
+StartDecision StartUp::Start() {
+  settings_.Touch();
+  return std::exchange(decided_, std::nullopt).value_or(StartDecision{});
 }
 
-StartDecision StartUp::Decide(bool collected) {
+void StartUp::Load() {
+  // Before the instance test: a start that finds this process running must be able to reach it.
+  services_.ReceiveDrops([this](const std::vector<std::wstring>& paths) { return batch_.ReceiveDrop(paths); });
+  std::optional<DroppedFileList> collected;
+  if (services_.OtherInstanceRunning()) {
+    // The limit question is this start's, before the drop goes.
+    collected = CollectDroppedFiles(services_, settings_.System());
+    if (const std::optional<ExitCode> code = HandOverToRunningInstance(services_, settings_.System(), *collected)) {
+      decided_.emplace().code = *code;
+      return;
+    }
+  }
+  // Before the settings are read: a save that an earlier version left half done is put right.
+  CleanLeftovers(services_, services_.ProgramFolder());
+  if (const auto user = UserSettingsFolder(services_)) CleanLeftovers(services_, *user);
+
+  decided_ = Decide(std::move(collected));
+}
+
+StartDecision StartUp::Decide(std::optional<DroppedFileList> collected) {
   StartDecision decision;
   decision.next = StartDecision::Next::ShowSettingsWindow;
   const SettingsRead read = ReadSettingsFile(settings_);
@@ -73,29 +79,28 @@ StartDecision StartUp::Decide(bool collected) {
       break;
   }
 
-  if (!collected) DroppedCount = CollectDroppedFiles(services_, settings_.System(), DroppedFiles);
-  if (EleventhLeftOut(DroppedFiles)) decision.code = ExitCode::NotAllConverted;
+  const DroppedFileList drop = collected ? std::move(*collected) : CollectDroppedFiles(services_, settings_.System());
+  if (drop.EleventhLeftOut()) decision.code = ExitCode::NotAllConverted;
   // Drops handed over while this start asked its own question are converted even when the user
   // declined this one's, or dropped nothing.
-  if (DroppedCount == kDropDeclined) {
+  if (drop.declined) {
     decision.code = ExitCode::NotAllConverted;
     if (!batch_.HasHandedOverPaths()) {
       decision.next = StartDecision::Next::End;
       return decision;
     }
-    DroppedCount = 0;
   }
-  if (DroppedCount == 0 && !batch_.HasHandedOverPaths()) {
+  if (drop.DroppedCount == 0 && !batch_.HasHandedOverPaths()) {
     batch_.RefuseDrops();
     // The drive sync is for the window alone: a batch never shows the drive list, and the sync
     // queries the drive's volume twice (its check and its label).
     settings_.SyncDriveList();
     settings_.PrepareSettingsWindow(false);
-    settings_.SettingsChanged = 0;
+    settings_.SettingsChanged = false;
     return decision;
   }
   decision.next = StartDecision::Next::Convert;
-  decision.paths = DroppedPaths(DroppedFiles, DroppedCount);
+  decision.paths = drop.Paths();
   return decision;
 }
 

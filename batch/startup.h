@@ -1,6 +1,6 @@
-// Start-up, the Load event of the settings window: the run's kind is decided here, and recorded
-// for the program (batch/program.h) to carry out: the end of the process, a batch, or the settings
-// window.
+// Start-up, the Load event of the settings window: the run's kind is decided here, and returned
+// by Start to the program (batch/program.h) to carry out: the end of the process, a batch, or the
+// settings window.
 #pragma once
 
 #include <cstdint>
@@ -37,24 +37,24 @@ class StartUp {
   StartUp(const StartUp&) = delete;
   StartUp& operator=(const StartUp&) = delete;
 
-  DroppedFileSlots DroppedFiles{};
-  std::uint8_t DroppedCount = 0;  // 0, 1 to 10, or kDropDeclined
-
   BatchRun& Batch() { return batch_; }
-  // What the last Load decided.
-  const StartDecision& Decision() const { return decision_; }
 
-  void Load();
+  // Start-up: the settings window's first touch, whose Load decides the run; what it decided. A
+  // window loaded before decides nothing, and the process ends.
+  StartDecision Start();
 
  private:
-  // The run's kind, from the settings on; collected: this start's drop was collected already (to
-  // hand it over).
-  StartDecision Decide(bool collected);
+  // The settings window's Load event.
+  void Load();
+  // The run's kind, from the settings on; collected: this start's drop, when it was collected
+  // already (to hand it over).
+  StartDecision Decide(std::optional<DroppedFileList> collected);
 
   Form1& settings_;
   platform::Services& services_;
   BatchRun batch_;
-  StartDecision decision_;
+  // From Load to Start, which takes it.
+  std::optional<StartDecision> decided_;
 };
 
 }  // namespace morven

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "core/drop_limit.h"
+
 namespace morven {
 
 // As many paths as one start converts.
-inline constexpr std::size_t kMostHandedOverPaths = 10;
+inline constexpr std::size_t kMostHandedOverPaths = kMostDroppedPaths;
 // Ten of the longest paths the system names, each with its NUL: no message of ours is longer.
 inline constexpr std::size_t kMostDropBytes = kMostHandedOverPaths * (32767 + 1) * 2;
 

@@ -128,7 +128,7 @@ RunSettings Form1::SettingsForRun() const {
 }
 
 void Form1::Chk1_Click(int index) {
-  SettingsChanged = -1;
+  SettingsChanged = true;
   if (index == 0) ApplySourceFolderToggle();
 }
 
@@ -144,10 +144,10 @@ void Form1::ApplySourceFolderToggle() {
   Dir1.SetBackColour(colour);
 }
 
-void Form1::T2_Change() { SettingsChanged = -1; }
+void Form1::T2_Change() { SettingsChanged = true; }
 
 void Form1::Dir1_Change() {
-  SettingsChanged = -1;
+  SettingsChanged = true;
   T1.SetText(Dir1.Path());
 }
 
@@ -173,29 +173,29 @@ void Form1::Drv1_Change() {
   enum class GivenUp { Nothing, ToLastDrive, ToProgramDrive } givenUp = GivenUp::Nothing;
   while (!FollowDriveList()) {
     if (givenUp == GivenUp::ToProgramDrive) {
-      RestoringDrive = 0;
+      RestoringDrive = false;
       LastDrive = lastAtStart;
       PutDriveListBack(lastAtStart.empty() ? shownAtStart : lastAtStart);
       return;
     }
     // After the way back to LastDrive failed, or led to a drive that fails as well: the program
     // folder's drive. Else the way back.
-    if (RestoringDrive != 0 || givenUp == GivenUp::ToLastDrive) {
+    if (RestoringDrive || givenUp == GivenUp::ToLastDrive) {
       // Its first two characters whatever they are: on a share the two backslashes, which the box then names.
       LastDrive = services_.ProgramFolder().substr(0, 2);
       givenUp = GivenUp::ToProgramDrive;
     } else {
       givenUp = GivenUp::ToLastDrive;
     }
-    RestoringDrive = -1;
+    RestoringDrive = true;
   }
 }
 
 bool Form1::FollowDriveList() {
-  if (RestoringDrive != 0) {
+  if (RestoringDrive) {
     const std::wstring drive = LastDrive;
     if (!RetryOnDrive(drive, [&] { Drv1.SetDrive(drive); })) return false;
-    RestoringDrive = 0;
+    RestoringDrive = false;
   }
   const std::wstring drive = DriveOf(Drv1.Drive());
   if (drive == LastDrive) return true;
@@ -239,7 +239,7 @@ void Form1::Com1_Click(int index) {
     }
     case 3:
       // The program folder as it is: at a drive root the target has two backslashes.
-      OpenDocument(services_, services_, System(), services_.ProgramFolder() + L"\\MORVEN.TXT",
+      OpenDocument(services_, System(), services_.ProgramFolder() + L"\\MORVEN.TXT",
                    L"\r\nMORVEN.TXT が見つかりません。");
       break;
     case 1:
@@ -291,7 +291,7 @@ void Form1::QueryUnload(bool& cancel, int reason) {
     cancel = true;
     return;
   }
-  if (SettingsChanged == 0) return;
+  if (!SettingsChanged) return;
   if (SuffixRefused(T2.Text())) {
     forms::MsgBox(System(), SuffixMessage(), forms::kMbIconExclamation);
     T2.SetFocus();
@@ -302,13 +302,13 @@ void Form1::QueryUnload(bool& cancel, int reason) {
 // An end that was refused here and forced all the same saves nothing the check refuses.
 void Form1::SessionEnd() {
   if (outcome_) return;
-  const bool failed = SettingsChanged != 0 && !SuffixRefused(T2.Text()) && !WriteSettingsFile(*this);
+  const bool failed = SettingsChanged && !SuffixRefused(T2.Text()) && !WriteSettingsFile(*this);
   EndShown(failed ? ExitCode::Failed : ExitCode::Done);
 }
 
 // The window unloads after this, which ends its event loop.
 void Form1::OnUnload() {
-  const bool failed = SettingsChanged != 0 && !WriteSettingsFile(*this);
+  const bool failed = SettingsChanged && !WriteSettingsFile(*this);
   outcome_ = failed ? ExitCode::Failed : ExitCode::Done;
 }
 

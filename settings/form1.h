@@ -42,9 +42,9 @@ class Form1 : public forms::Form {
   forms::DriveList Drv1;
   forms::FolderList Dir1;  // the output folder
 
-  std::int16_t SettingsChanged = 0;  // 0 clear, -1 set
+  bool SettingsChanged = false;
   std::wstring LastDrive;
-  std::int16_t RestoringDrive = 0;  // 0 clear, -1 set
+  bool RestoringDrive = false;
   SettingsHome settingsHome = SettingsHome::ProgramFolderOrUser;
 
   // The Load event: start-up. Without one the window loads as it is designed.

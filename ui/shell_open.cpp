@@ -18,8 +18,10 @@ void ShellOpen(platform::Shell& shell, forms::WindowSystem& system, const std::w
   forms::MsgBox(system, L"実行に失敗しました。" + extra, forms::kMbIconHand);
 }
 
-void OpenDocument(platform::Shell& shell, platform::Files& files, forms::WindowSystem& system, const std::wstring& path,
+void OpenDocument(DocumentServices services, forms::WindowSystem& system, const std::wstring& path,
                   const std::wstring& missing) {
+  platform::Shell& shell = services.shell;
+  platform::Files& files = services.files;
   const std::int32_t result = shell.ShellOpen(path);
   if (result > kLastShellError) return;
   bool present = false;

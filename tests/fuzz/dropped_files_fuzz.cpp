@@ -37,8 +37,8 @@ void Run(FuzzedDataProvider& in) {
     return declines ? forms::kIdNo : forms::kIdYes;
   };
   machine.SetCommandLine(line);
-  DroppedFileSlots slots{};
-  const std::uint8_t count = CollectDroppedFiles(machine, system, slots);
+  const DroppedFileList drop = CollectDroppedFiles(machine, system);
+  const DroppedFileSlots& slots = drop.DroppedFiles;
 
   // The entries as the shell makes them: blanks outside quotes separate; quotes are dropped.
   std::vector<std::wstring> entries(1);
@@ -54,12 +54,14 @@ void Run(FuzzedDataProvider& in) {
   }
   if (line.empty()) entries.clear();
 
-  Expect(questions == (entries.size() > 10 ? 1 : 0), "the question exactly when more than ten entries end");
-  if (entries.size() > 10 && declines) {
-    Expect(count == kDropDeclined, "a declined question gives 255");
+  Expect(questions == (entries.size() > kMostDropped ? 1 : 0), "the question exactly when more than ten entries end");
+  if (entries.size() > kMostDropped && declines) {
+    Expect(drop.declined && drop.DroppedCount == 0, "a declined question converts none");
     return;
   }
-  Expect(count == std::min<std::size_t>(entries.size(), 10), "the count of the entries, at most ten");
+  Expect(!drop.declined, "only a question declines");
+  Expect(drop.DroppedCount == std::min<std::size_t>(entries.size(), kMostDropped),
+         "the count of the entries, at most ten");
   for (std::size_t i = 0; i < slots.size(); ++i) {
     const std::wstring want = i < entries.size() ? entries[i] : std::wstring();
     Expect(slots[i] == want, "each slot holds its entry");

@@ -195,7 +195,7 @@ TEST(AboutButton, ShowsAFreshAboutWindowModallyEachTime) {
 
   EXPECT_EQ(lefts, (std::vector<float>{5595, 15360 - 2085}));
   EXPECT_EQ(shown.size(), 2u);
-  EXPECT_EQ(settings.SettingsChanged, 0) << "showing the About window changes no setting";
+  EXPECT_FALSE(settings.SettingsChanged) << "showing the About window changes no setting";
   EXPECT_TRUE(system.Messages().empty());
   EXPECT_TRUE(machine.ShellOpened().empty());
   EXPECT_EQ(machine.TerminateCalls(), 0);

@@ -32,7 +32,7 @@ std::wstring PathOf(std::size_t units) {
 TEST(DropMessage, TakesWhatALaterStartSends) {
   const std::wstring longest = PathOf(kMaxPathLength);
   ASSERT_EQ(Utf16Length(longest), kMaxPathLength);
-  const Paths ten(10, L"C:\\DATA\\F.DXF");
+  const Paths ten(kMostDroppedPaths, L"C:\\DATA\\F.DXF");
   const std::vector<Paths> cases = {
       {},
       {L"C:\\DATA\\A.DXF"},
@@ -61,7 +61,7 @@ TEST(DropMessage, RefusesAnythingElse) {
       {"a path from the current folder's drive root", EncodeDrop({L"\\DATA\\A.DXF"})},
       {"a path relative to a drive", EncodeDrop({L"C:A.DXF"})},
       {"a relative one among full ones", EncodeDrop({L"C:\\A.DXF", L"..\\B.DXF"})},
-      {"eleven paths", EncodeDrop(Paths(11, L"C:\\DATA\\F.DXF"))},
+      {"eleven paths", EncodeDrop(Paths(kMostDroppedPaths + 1, L"C:\\DATA\\F.DXF"))},
       {"an empty path", EncodeDrop({L"C:\\A.DXF", L""})},
       {"a path longer than the system names", EncodeDrop({tooLong})},
       {"a name in it the rules refuse", EncodeDrop({L"C:\\DATA\\*.DXF"})},
@@ -91,7 +91,7 @@ TEST(DropMessage, RefusesAnythingElse) {
 
 // The limit is the units of ten of the longest paths: a message of ten of them is taken.
 TEST(DropMessage, TenOfTheLongestPathsFitTheLimit) {
-  const Paths ten(10, PathOf(kMaxPathLength));
+  const Paths ten(kMostDroppedPaths, PathOf(kMaxPathLength));
   const std::string bytes = EncodeDrop(ten);
   EXPECT_LE(bytes.size(), kMostDropBytes);
   EXPECT_EQ(Decode(bytes), ten);

@@ -33,11 +33,15 @@ std::vector<std::wstring> Plus(std::vector<std::wstring> paths, const std::wstri
 
 TEST(CollectDroppedFiles, SplitsTheArgumentTextIntoSlots) {
   const std::wstring kMy = L"C:\\Users\\me\\My Models\\A.DXF";
+  // The limit's paths, and one more.
+  constexpr std::uint8_t kTen = kMostDropped;
+  const std::vector<std::wstring> ten = Paths(kTen);
+  const std::vector<std::wstring> eleven = Paths(kTen + 1);
   const struct {
     const char* what;
     std::wstring arguments;
     std::optional<int> answer;  // the limit question is asked exactly when set
-    std::uint8_t count;
+    std::optional<std::uint8_t> count;  // none: declined
     std::vector<std::wstring> slots;  // from slot 0; the others stay empty
   } cases[] = {
       {"nothing", L"", {}, 0, {}},
@@ -47,23 +51,23 @@ TEST(CollectDroppedFiles, SplitsTheArgumentTextIntoSlots) {
       {"a single space", L" ", {}, 2, {L"", L""}},
       {"a trailing space", L"C:\\A.DXF ", {}, 2, {L"C:\\A.DXF", L""}},
       {"only spaces separate", L"C:\\A\tB.DXF C:\\あ　い.DXF", {}, 2, {L"C:\\A\tB.DXF", L"C:\\あ　い.DXF"}},
-      {"ten paths", Joined(Paths(10)), {}, 10, Paths(10)},
-      {"ten paths and a space, Yes", Joined(Paths(10)) + L" ", forms::kIdYes, 10, Plus(Paths(10), L"")},
-      {"ten paths and a space, No", Joined(Paths(10)) + L" ", forms::kIdNo, kDropDeclined, Plus(Paths(10), L"")},
-      {"eleven paths, Yes", Joined(Paths(11)), forms::kIdYes, 10, Paths(11)},
-      {"eleven paths, No", Joined(Paths(11)), forms::kIdNo, kDropDeclined, Paths(11)},
-      {"any answer but No goes on", Joined(Paths(11)), forms::kIdOk, 10, Paths(11)},
-      {"fifteen paths: the rest is not read", Joined(Paths(15)), forms::kIdYes, 10, Paths(11)},
+      {"ten paths", Joined(ten), {}, kTen, ten},
+      {"ten paths and a space, Yes", Joined(ten) + L" ", forms::kIdYes, kTen, Plus(ten, L"")},
+      {"ten paths and a space, No", Joined(ten) + L" ", forms::kIdNo, {}, Plus(ten, L"")},
+      {"eleven paths, Yes", Joined(eleven), forms::kIdYes, kTen, eleven},
+      {"eleven paths, No", Joined(eleven), forms::kIdNo, {}, eleven},
+      {"any answer but No goes on", Joined(eleven), forms::kIdOk, kTen, eleven},
+      {"fifteen paths: the rest is not read", Joined(Paths(15)), forms::kIdYes, kTen, eleven},
       {"a quoted path keeps its space", L"\"" + kMy + L"\" C:\\B.DXF", {}, 2, {kMy, L"C:\\B.DXF"}},
       {"a quoted stretch inside an entry", L"C:\\Users\\me\\My\" \"Models\\A.DXF", {}, 1, {kMy}},
       {"two spaces inside quotes", L"\"C:\\A  B.DXF\"", {}, 1, {L"C:\\A  B.DXF"}},
       {"empty quotes are an empty entry", L"\"\" C:\\A.DXF", {}, 2, {L"", L"C:\\A.DXF"}},
       {"an unclosed quote ends with the text", L"C:\\A.DXF \"" + kMy, {}, 2, {L"C:\\A.DXF", kMy}},
       {"a quoted root", L"\"C:\\\" \"D:\\My Models\\\"", {}, 2, {L"C:\\", L"D:\\My Models\\"}},
-      {"ten quoted paths with spaces", Joined(std::vector<std::wstring>(10, L"\"" + kMy + L"\"")), {}, 10,
-       std::vector<std::wstring>(10, kMy)},
-      {"quotes and the limit", Joined(Paths(10)) + L" \"" + kMy + L"\" C:\\X.DXF", forms::kIdYes, 10,
-       Plus(Paths(10), kMy)},
+      {"ten quoted paths with spaces", Joined(std::vector<std::wstring>(kTen, L"\"" + kMy + L"\"")), {}, kTen,
+       std::vector<std::wstring>(kTen, kMy)},
+      {"quotes and the limit", Joined(ten) + L" \"" + kMy + L"\" C:\\X.DXF", forms::kIdYes, kTen,
+       Plus(ten, kMy)},
   };
   const std::wstring kQuestion =
       L"1度に処理できるファイルは 10個までです。\r\nそれ以上は無視されますが、続行しますか？";
@@ -73,8 +77,10 @@ TEST(CollectDroppedFiles, SplitsTheArgumentTextIntoSlots) {
     test::ScriptedSystem system;
     machine.SetCommandLine(c.arguments);
     if (c.answer) system.Answer(*c.answer);
-    DroppedFileSlots slots;
-    EXPECT_EQ(CollectDroppedFiles(machine, system, slots), c.count);
+    const DroppedFileList drop = CollectDroppedFiles(machine, system);
+    EXPECT_EQ(drop.declined, !c.count);
+    EXPECT_EQ(drop.DroppedCount, c.count.value_or(0));
+    const DroppedFileSlots& slots = drop.DroppedFiles;
     for (std::size_t i = 0; i < slots.size(); ++i) {
       EXPECT_EQ(slots[i], i < c.slots.size() ? c.slots[i] : L"") << "slot " << i;
     }

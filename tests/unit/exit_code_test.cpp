@@ -12,6 +12,7 @@
 
 #include "batch/program.h"
 #include "batch/startup.h"
+#include "core/drop_limit.h"
 #include "core/failure.h"
 #include "settings/form1.h"
 #include "tests/support/batch_inputs.h"
@@ -45,7 +46,7 @@ struct Process {
   std::function<int(const ShownMessage&)> answer = test::YesToQuestions;
 
   Process() {
-    for (int i = 0; i <= 10; ++i) machine.AddFile(F(i), test::kModellerDxf);
+    for (int i = 0; i <= int{kMostDroppedPaths}; ++i) machine.AddFile(F(i), test::kModellerDxf);
     machine.AddFile(L"C:\\DATA\\NOTE.DXF", "hello");
     machine.AddFile(L"C:\\DATA\\OTHER.DXF", kNotFromModeller);
     machine.AddFolder(L"C:\\OUT");
@@ -68,11 +69,13 @@ int Question(const ShownMessage& m, int answer) {
   return (m.style & 0xF) == forms::kMbYesNo ? answer : forms::kIdOk;
 }
 
-std::wstring Eleven() {
+// The first count of F0 .. F10 on a command line.
+std::wstring Dropped(std::size_t count) {
   std::wstring line;
-  for (int i = 0; i <= 10; ++i) line += (i ? L" " : L"") + F(i);
+  for (std::size_t i = 0; i < count; ++i) line += (i ? L" " : L"") + F(static_cast<int>(i));
   return line;
 }
+std::wstring Eleven() { return Dropped(kMostDroppedPaths + 1); }
 
 TEST(ExitCode, OfEveryOutcome) {
   const auto nothing = [](Process&) {};
@@ -104,6 +107,7 @@ TEST(ExitCode, OfEveryOutcome) {
          p.machine.AddFile(kIni, Settings("1,1,0,1,0"));
        },
        {}, 0},
+      {"ten paths, no question, every one converted", Dropped(kMostDroppedPaths), nothing, {}, 0},
       {"the limit question answered No", Eleven(),
        [](Process& p) { p.answer = [](const ShownMessage& m) { return Question(m, forms::kIdNo); }; }, {}, 2},
       // The user let the eleventh go, but it was dropped and not converted.

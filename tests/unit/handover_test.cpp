@@ -14,6 +14,7 @@
 
 #include "batch/program.h"
 #include "batch/startup.h"
+#include "core/drop_limit.h"
 #include "core/failure.h"
 #include "settings/form1.h"
 #include "tests/support/batch_inputs.h"
@@ -265,8 +266,8 @@ TEST(HandOver, ADropOnAWindowIsAnsweredAsAHandOver) {
   const std::wstring kLimitQuestion =
       L"1度に処理できるファイルは 10個までです。\r\nそれ以上は無視されますが、続行しますか？";
   std::vector<std::wstring> eleven;
-  for (int i = 1; i <= 11; ++i) eleven.push_back(F(i));
-  std::vector<std::wstring> firstTen(eleven.begin(), eleven.begin() + 10);
+  for (int i = 1; i <= int{kMostDroppedPaths} + 1; ++i) eleven.push_back(F(i));
+  std::vector<std::wstring> firstTen(eleven.begin(), eleven.begin() + kMostDroppedPaths);
 
   for (bool onAbout : {false, true}) {
     SCOPED_TRACE(onAbout ? "the About window" : "the settings window");
@@ -302,6 +303,7 @@ TEST(HandOver, ADropOnAWindowIsAnsweredAsAHandOver) {
   };
   const Case cases[] = {
       {"two files", {G(0), G(1)}, 0, {G(0), G(1)}, Report(3), 0},
+      {"ten, taken without a question", firstTen, 0, firstTen, Report(11), 0},
       {"eleven, the first ten taken", eleven, forms::kIdYes, firstTen, Report(11), 2},
       {"eleven, none taken", eleven, forms::kIdNo, {}, Report(1), 2},
   };

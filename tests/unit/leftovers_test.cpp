@@ -120,7 +120,7 @@ TEST(CleanLeftovers, RemovesWhatADeadProcessLeftAndKeepsTheUsersLookAlikes) {
   for (const Case& c : cases) m.AddFile(L"C:\\DATA\\" + c.name, c.bytes, c.attributes);
   m.AddFolder(L"C:\\DATA\\~morven10-2.A.DXF.tmp");
 
-  CleanLeftovers(m, m, L"C:\\DATA");
+  CleanLeftovers(m, L"C:\\DATA");
 
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.name));
@@ -131,9 +131,9 @@ TEST(CleanLeftovers, RemovesWhatADeadProcessLeftAndKeepsTheUsersLookAlikes) {
   }
   EXPECT_TRUE(m.Exists(L"C:\\DATA\\~morven10-2.A.DXF.tmp")) << "a folder is never removed";
   EXPECT_FALSE(m.Exists(L"C:\\DATA\\MORVEN.INI"));
-  CleanLeftovers(m, m, L"C:\\GONE");
+  CleanLeftovers(m, L"C:\\GONE");
   m.SetDriveReady(L"c:", false);
-  CleanLeftovers(m, m, L"C:\\DATA");
+  CleanLeftovers(m, L"C:\\DATA");
 }
 
 // A whole run cleans the folder its outputs go to before its first copy there, whichever that is;
@@ -178,7 +178,7 @@ TEST(CleanLeftovers, KeptSettingsGoBackInTheProgramFolderOnly) {
     if (present) m.AddFile(L"C:\\MORVEN\\MORVEN.INI", kSettings);
     m.AddFile(L"C:\\MORVEN\\~morven12-0.old", "\xEF\xBB\xBF" + kSettings);
     m.AddFile(L"C:\\MORVEN\\~morven12-1.old", "not settings");
-    CleanLeftovers(m, m, L"C:\\MORVEN\\");
+    CleanLeftovers(m, L"C:\\MORVEN\\");
     EXPECT_EQ(m.Contents(L"C:\\MORVEN\\MORVEN.INI"), present ? kSettings : "\xEF\xBB\xBF" + kSettings);
     EXPECT_EQ(m.Exists(L"C:\\MORVEN\\~morven12-0.old"), present);
     EXPECT_TRUE(m.Exists(L"C:\\MORVEN\\~morven12-1.old"));

@@ -256,10 +256,10 @@ TEST(ReadSettingsFile, ValuesGoThroughTheControlsSetters) {
   Machine m;
   m.machine.AddFile(kIni, Record("0,1,0,1,0", kDefaultSuffix, "C:\\OUT"));
   m.form.Touch();
-  ASSERT_EQ(m.form.SettingsChanged, 0);
+  ASSERT_FALSE(m.form.SettingsChanged);
   EXPECT_EQ(ReadSettingsFile(m.form).outcome, SettingsReadOutcome::Applied);
   // Chk1(0) changed (its Click ran) and the folder list's Change put the path into T1.
-  EXPECT_EQ(m.form.SettingsChanged, -1);
+  EXPECT_TRUE(m.form.SettingsChanged);
   EXPECT_EQ(m.form.T1.Text(), L"C:\\OUT");
 }
 
@@ -543,7 +543,7 @@ TEST(Unload, WritesOnlyWhenSomethingChangedAndEndsDone) {
     m.machine.AddFile(kIni, old);
     m.form.Touch();
     m.form.T2.SetText(L"_new");
-    m.form.SettingsChanged = changed ? -1 : 0;
+    m.form.SettingsChanged = changed;
 
     EXPECT_TRUE(m.form.Unload(forms::kCloseByProgram));
 
@@ -556,7 +556,7 @@ TEST(Unload, AFailedSaveStillUnloadsAndEndsFailed) {
   Machine m;
   m.machine.AddFile(kIni, "kept", core::kAttrReadOnly);
   m.form.Touch();
-  m.form.SettingsChanged = -1;
+  m.form.SettingsChanged = true;
   m.system.Answer(forms::kIdOk);
   EXPECT_TRUE(m.form.Unload(forms::kCloseByProgram));
   EXPECT_EQ(m.form.Outcome(), ExitCode::Failed);

@@ -81,7 +81,7 @@ struct Window {
     form->Show();  // shown, so that the changes reach a window
     form->Chk1_Click(0);
     form->Drv1_Change();
-    form->SettingsChanged = 0;
+    form->SettingsChanged = false;
     system.changes.clear();
   }
 
@@ -118,23 +118,23 @@ TEST(SettingsWindowClose, EveryReasonCancelStateAndChangeFlag) {
   struct Case {
     int reason;
     bool cancelEnabled;
-    std::int16_t changed;
+    bool changed;
     End withBadSuffix, withGoodSuffix;
   };
   const Case cases[] = {
       // The close box is Cancel while Cancel is enabled: nothing checked, nothing saved.
-      {forms::kCloseByUser, true, 0, End::EndedAtOnce, End::EndedAtOnce},
-      {forms::kCloseByUser, true, -1, End::EndedAtOnce, End::EndedAtOnce},
+      {forms::kCloseByUser, true, false, End::EndedAtOnce, End::EndedAtOnce},
+      {forms::kCloseByUser, true, true, End::EndedAtOnce, End::EndedAtOnce},
       // And OK while it is disabled.
-      {forms::kCloseByUser, false, 0, End::Unloaded, End::Unloaded},
-      {forms::kCloseByUser, false, -1, End::KeptOpen, End::Unloaded},
+      {forms::kCloseByUser, false, false, End::Unloaded, End::Unloaded},
+      {forms::kCloseByUser, false, true, End::KeptOpen, End::Unloaded},
       // OK, and a close that comes from the system, check the suffix only when something changed.
-      {forms::kCloseByProgram, true, 0, End::Unloaded, End::Unloaded},
-      {forms::kCloseByProgram, true, -1, End::KeptOpen, End::Unloaded},
-      {forms::kCloseByProgram, false, 0, End::Unloaded, End::Unloaded},
-      {forms::kCloseByProgram, false, -1, End::KeptOpen, End::Unloaded},
-      {2, true, -1, End::KeptOpen, End::Unloaded},
-      {3, false, 0, End::Unloaded, End::Unloaded},
+      {forms::kCloseByProgram, true, false, End::Unloaded, End::Unloaded},
+      {forms::kCloseByProgram, true, true, End::KeptOpen, End::Unloaded},
+      {forms::kCloseByProgram, false, false, End::Unloaded, End::Unloaded},
+      {forms::kCloseByProgram, false, true, End::KeptOpen, End::Unloaded},
+      {2, true, true, End::KeptOpen, End::Unloaded},
+      {3, false, false, End::Unloaded, End::Unloaded},
   };
   for (const Case& c : cases) {
     for (bool bad : {true, false}) {
@@ -159,7 +159,7 @@ TEST(SettingsWindowClose, EveryReasonCancelStateAndChangeFlag) {
         EXPECT_EQ(w.system.Messages()[0].title, L"MORVEN");
         EXPECT_TRUE(w.form->Loaded());
         EXPECT_EQ(w.form->Focused(), &w.form->T2);
-        EXPECT_EQ(w.form->SettingsChanged, -1);
+        EXPECT_TRUE(w.form->SettingsChanged);
         EXPECT_EQ(w.form->T2.Text(), L"a.b");
       } else {
         EXPECT_TRUE(w.system.Messages().empty());
@@ -260,7 +260,7 @@ TEST(SettingsWindowSuffix, TheTwelveCharactersAndControlCharactersAreRefused) {
       Window w;
       w.system.answerer = [](const test::ShownMessage&) { return forms::kIdOk; };
       w.form->T2.SetText(suffix);
-      w.form->SettingsChanged = -1;
+      w.form->SettingsChanged = true;
       w.form->Com1[0].Press();
       EXPECT_EQ(SuffixRefused(suffix), isRefused);
       if (isRefused) {
@@ -302,14 +302,14 @@ TEST(SettingsWindowChanges, EverySettingMarksTheWindowChanged) {
     SCOPED_TRACE(what);
     Window w([](MemoryMachine& m) { m.AddFolder(L"C:\\OUT"); });
     w.form->Chk1[0].SetValue(0);
-    w.form->SettingsChanged = 0;
+    w.form->SettingsChanged = false;
     act(*w.form);
-    EXPECT_EQ(w.form->SettingsChanged, -1);
+    EXPECT_TRUE(w.form->SettingsChanged);
   }
   Window w;
   w.form->Com1[2].Press();
   w.form->Com1[3].Press();
-  EXPECT_EQ(w.form->SettingsChanged, 0);
+  EXPECT_FALSE(w.form->SettingsChanged);
 }
 
 // ---- the source-folder toggle ----
@@ -333,12 +333,12 @@ TEST(SettingsWindowToggle, SourceFolderOptionSetsT1AndBothLists) {
       SCOPED_TRACE(testing::Message() << before << " -> " << c.value);
       Window w;
       w.form->Chk1[0].SetValue(before);
-      w.form->SettingsChanged = 0;
+      w.form->SettingsChanged = false;
       w.system.changes.clear();
 
       w.form->Chk1[0].SetValue(c.value);
 
-      EXPECT_EQ(w.form->SettingsChanged, -1);
+      EXPECT_TRUE(w.form->SettingsChanged);
       EXPECT_EQ(w.form->T1.Text(), c.t1);
       EXPECT_EQ(w.form->Drv1.Enabled(), c.enabled);
       EXPECT_EQ(w.form->Dir1.Enabled(), c.enabled);
@@ -372,10 +372,10 @@ TEST(SettingsWindowFolder, AnotherFolderShowsInT1WhateverTheOption) {
   for (int option : {0, 1}) {
     Window w([](MemoryMachine& m) { m.AddFolder(L"C:\\OUT\\DXF"); });
     w.form->Chk1[0].SetValue(option);
-    w.form->SettingsChanged = 0;
+    w.form->SettingsChanged = false;
     w.form->Dir1.SetPath(L"C:\\OUT\\DXF");
     EXPECT_EQ(w.form->T1.Text(), L"C:\\OUT\\DXF");
-    EXPECT_EQ(w.form->SettingsChanged, -1);
+    EXPECT_TRUE(w.form->SettingsChanged);
   }
 }
 
@@ -393,7 +393,7 @@ void Drives(MemoryMachine& m) {
 
 struct Expected {
   std::wstring drive, folder, lastDrive, t1;
-  std::int16_t changed;
+  bool changed;
   std::vector<std::wstring> messages;  // the drive letters the drive message named
 };
 
@@ -403,7 +403,7 @@ void ExpectState(Window& w, const Expected& e) {
   EXPECT_EQ(w.form->LastDrive, e.lastDrive);
   EXPECT_EQ(w.form->T1.Text(), e.t1);
   EXPECT_EQ(w.form->SettingsChanged, e.changed);
-  EXPECT_EQ(w.form->RestoringDrive, 0);
+  EXPECT_FALSE(w.form->RestoringDrive);
   std::vector<std::wstring> expected;
   for (const auto& letter : e.messages) expected.push_back(L"ドライブ " + letter + L" にアクセスできません。");
   EXPECT_EQ(w.MessageTexts(), expected);
@@ -422,14 +422,14 @@ TEST(SettingsWindowDrive, FirstRunKeepsTheRestoredFolder) {
   form.Touch();
   form.Dir1.SetPath(L"C:\\OUT");  // restored from the settings file
   form.Chk1[0].SetValue(0);
-  form.SettingsChanged = 0;
+  form.SettingsChanged = false;
 
   form.Drv1_Change();
 
   EXPECT_EQ(form.LastDrive, L"c:");
   EXPECT_EQ(form.Dir1.Path(), L"C:\\OUT");
   EXPECT_EQ(form.T1.Text(), L"C:\\OUT");
-  EXPECT_EQ(form.SettingsChanged, 0);
+  EXPECT_FALSE(form.SettingsChanged);
   EXPECT_TRUE(system.Messages().empty());
 }
 
@@ -444,19 +444,19 @@ TEST(SettingsWindowDrive, EachRowOfTheBehaviour) {
   const Case cases[] = {
       {"the drive recorded in LastDrive: nothing", nullptr,
        [](Window& w) { w.form->Drv1.UserSelect(L"c:"); }, {},
-       {L"c:", L"C:\\MORVEN", L"c:", L"C:\\MORVEN", 0, {}}},
+       {L"c:", L"C:\\MORVEN", L"c:", L"C:\\MORVEN", false, {}}},
       {"a reachable drive: the folder list follows", nullptr,
        [](Window& w) { w.form->Drv1.UserSelect(L"d: [DATA]"); }, {},
-       {L"d: [DATA]", L"D:\\WORK", L"d:", L"D:\\WORK", -1, {}}},
+       {L"d: [DATA]", L"D:\\WORK", L"d:", L"D:\\WORK", true, {}}},
       {"a drive without a current folder of its own: its root", nullptr,
        [](Window& w) { w.form->Drv1.UserSelect(L"e:"); }, {},
-       {L"e:", L"E:\\", L"e:", L"E:\\", -1, {}}},
+       {L"e:", L"E:\\", L"e:", L"E:\\", true, {}}},
       {"an unreachable drive, Cancel: back to LastDrive, nothing moved", nullptr,
        [](Window& w) { w.form->Drv1.UserSelect(L"a:"); }, {forms::kIdCancel},
-       {L"c:", L"C:\\MORVEN", L"c:", L"C:\\MORVEN", 0, {L"A"}}},
+       {L"c:", L"C:\\MORVEN", L"c:", L"C:\\MORVEN", false, {L"A"}}},
       {"an unreachable drive, Retry twice, then Cancel", nullptr,
        [](Window& w) { w.form->Drv1.UserSelect(L"a:"); }, {forms::kIdRetry, forms::kIdRetry, forms::kIdCancel},
-       {L"c:", L"C:\\MORVEN", L"c:", L"C:\\MORVEN", 0, {L"A", L"A", L"A"}}},
+       {L"c:", L"C:\\MORVEN", L"c:", L"C:\\MORVEN", false, {L"A", L"A", L"A"}}},
       {"the disk is put in during the message, Retry: the move goes through", nullptr,
        [](Window& w) {
          w.system.answerer = [&w](const test::ShownMessage&) {
@@ -465,21 +465,21 @@ TEST(SettingsWindowDrive, EachRowOfTheBehaviour) {
          };
          w.form->Drv1.UserSelect(L"a:");
        },
-       {}, {L"a:", L"A:\\", L"a:", L"A:\\", -1, {L"A"}}},
+       {}, {L"a:", L"A:\\", L"a:", L"A:\\", true, {L"A"}}},
       {"the way back fails too, Cancel: the program folder's drive", nullptr,
        [](Window& w) {
          w.form->Drv1.UserSelect(L"d: [DATA]");
-         w.form->SettingsChanged = 0;
+         w.form->SettingsChanged = false;
          w.machine.SetDriveReady(L"d:", false);
          w.form->Drv1.UserSelect(L"a:");
        },
        {forms::kIdCancel, forms::kIdCancel},
        // The nested run finds "c:" from the list against "C:" from the program folder, and moves.
-       {L"c:", L"C:\\MORVEN", L"c:", L"C:\\MORVEN", -1, {L"A", L"D"}}},
+       {L"c:", L"C:\\MORVEN", L"c:", L"C:\\MORVEN", true, {L"A", L"D"}}},
       {"the way back fails, Retry on it until the drive is back", nullptr,
        [](Window& w) {
          w.form->Drv1.UserSelect(L"d: [DATA]");
-         w.form->SettingsChanged = 0;
+         w.form->SettingsChanged = false;
          w.machine.SetDriveReady(L"d:", false);
          int answered = 0;
          w.system.answerer = [&w, answered](const test::ShownMessage&) mutable {
@@ -488,27 +488,27 @@ TEST(SettingsWindowDrive, EachRowOfTheBehaviour) {
          };
          w.form->Drv1.UserSelect(L"a:");
        },
-       {}, {L"d: [DATA]", L"D:\\WORK", L"d:", L"D:\\WORK", 0, {L"A", L"D", L"D"}}},
+       {}, {L"d: [DATA]", L"D:\\WORK", L"d:", L"D:\\WORK", false, {L"A", L"D", L"D"}}},
       {"the program folder on a network path: the third Cancel leaves things as they were",
        [](MemoryMachine& m) { m.SetProgramFolder(L"\\\\SERVER\\TOOLS\\MORVEN"); },
        [](Window& w) {
          w.form->Drv1.UserSelect(L"d: [DATA]");
-         w.form->SettingsChanged = 0;
+         w.form->SettingsChanged = false;
          w.machine.SetDriveReady(L"d:", false);
          w.form->Drv1.UserSelect(L"a:");
        },
        {forms::kIdCancel, forms::kIdCancel, forms::kIdCancel},
-       {L"d:", L"D:\\WORK", L"d:", L"D:\\WORK", 0, {L"A", L"D", L"\\"}}},
+       {L"d:", L"D:\\WORK", L"d:", L"D:\\WORK", false, {L"A", L"D", L"\\"}}},
       {"the program folder's drive gone as well: the same way out",
        [](MemoryMachine& m) { m.SetProgramFolder(L"G:\\MORVEN"); },
        [](Window& w) {
          w.form->Drv1.UserSelect(L"d: [DATA]");
-         w.form->SettingsChanged = 0;
+         w.form->SettingsChanged = false;
          w.machine.SetDriveReady(L"d:", false);
          w.form->Drv1.UserSelect(L"a:");
        },
        {forms::kIdCancel, forms::kIdCancel, forms::kIdRetry, forms::kIdCancel},
-       {L"d:", L"D:\\WORK", L"d:", L"D:\\WORK", 0, {L"A", L"D", L"G", L"G"}}},
+       {L"d:", L"D:\\WORK", L"d:", L"D:\\WORK", false, {L"A", L"D", L"G", L"G"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -517,7 +517,7 @@ TEST(SettingsWindowDrive, EachRowOfTheBehaviour) {
       if (c.arrange) c.arrange(m);
     });
     w.form->Chk1[0].SetValue(0);
-    w.form->SettingsChanged = 0;
+    w.form->SettingsChanged = false;
     for (int answer : c.answers) w.system.Answer(answer);
     c.act(w);
     ExpectState(w, c.expected);
@@ -535,7 +535,7 @@ TEST(SettingsWindowDrive, FirstRunOnAnUnreachableDrive) {
   form.Touch();
   form.Dir1.SetPath(L"C:\\MORVEN");
   machine.SetDriveReady(L"d:", false);
-  form.SettingsChanged = 0;
+  form.SettingsChanged = false;
   system.Answer(forms::kIdCancel);
   system.Answer(forms::kIdCancel);
 
@@ -547,7 +547,7 @@ TEST(SettingsWindowDrive, FirstRunOnAnUnreachableDrive) {
   EXPECT_EQ(form.Drv1.Drive(), L"c:");
   EXPECT_EQ(form.Dir1.Path(), L"C:\\MORVEN");
   EXPECT_EQ(form.LastDrive, L"c:");
-  EXPECT_EQ(form.RestoringDrive, 0);
+  EXPECT_FALSE(form.RestoringDrive);
 }
 
 // The same first run with the program folder on a share: three Cancels, one box each, and the
@@ -564,7 +564,7 @@ TEST(SettingsWindowDrive, FirstRunOnAnUnreachableDriveWithTheProgramOnAShare) {
   form.Dir1.SetPath(L"C:\\MORVEN");
   ASSERT_EQ(form.Drv1.Drive(), L"d: [DATA]");  // shown with its label before the disk went
   machine.SetDriveReady(L"d:", false);
-  form.SettingsChanged = 0;
+  form.SettingsChanged = false;
   for (int i = 0; i < 6; ++i) system.Answer(forms::kIdCancel);
 
   form.Drv1_Change();
@@ -576,8 +576,8 @@ TEST(SettingsWindowDrive, FirstRunOnAnUnreachableDriveWithTheProgramOnAShare) {
   EXPECT_EQ(form.Drv1.Drive(), L"d:");
   EXPECT_EQ(form.Dir1.Path(), L"C:\\MORVEN");
   EXPECT_EQ(form.LastDrive, L"");
-  EXPECT_EQ(form.RestoringDrive, 0);
-  EXPECT_EQ(form.SettingsChanged, 0);
+  EXPECT_FALSE(form.RestoringDrive);
+  EXPECT_FALSE(form.SettingsChanged);
 }
 
 // A machine on which one network folder exists, as the Win32 folder list can show one.

@@ -98,7 +98,7 @@ TEST(ManualButton, OpensTheManualInTheProgramFolder) {
 
     EXPECT_EQ(machine.ShellOpened(), std::vector<std::wstring>{c.target});
     EXPECT_TRUE(system.Messages().empty());
-    EXPECT_EQ(form.SettingsChanged, 0) << "opening the manual changes no setting";
+    EXPECT_FALSE(form.SettingsChanged) << "opening the manual changes no setting";
   }
 }
 
@@ -135,7 +135,7 @@ TEST(OpenDocument, TheTextEditorWhereNothingIsAssociatedAndMissingOnlyWhenMissin
     machine.SetShellResult(c.shell);
     machine.SetTextEditorResult(c.editor);
 
-    OpenDocument(machine, machine, system, manual, kManualMissing);
+    OpenDocument(machine, system, manual, kManualMissing);
 
     EXPECT_EQ(machine.ShellOpened(), std::vector<std::wstring>{manual});
     EXPECT_EQ(machine.OpenedWithTextEditor(), c.editorAsked ? std::vector<std::wstring>{manual} : std::vector<std::wstring>{});
@@ -170,7 +170,7 @@ TEST(ManualButton, AMissingManualIsReportedOnTwoLinesEveryTime) {
     EXPECT_EQ(shown.title, L"MORVEN");
   }
   EXPECT_EQ(machine.TerminateCalls(), 0);
-  EXPECT_EQ(form.SettingsChanged, 0);
+  EXPECT_FALSE(form.SettingsChanged);
 }
 
 }  // namespace

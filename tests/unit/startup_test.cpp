@@ -83,8 +83,8 @@ TEST(StartUp, StateAtTheEndForEveryPath) {
     std::vector<std::pair<int, std::wstring>> shown;
     bool returned;  // the settings window is to be shown
     std::wstring drive;
-    int droppedCount;
-    std::optional<int> settingsChanged;  // when the window is shown
+    std::size_t handedOver;  // paths handed to the running instance
+    std::optional<bool> settingsChanged;  // when the window is shown
     bool cancelEnabled;
     int outputs;
   };
@@ -92,18 +92,17 @@ TEST(StartUp, StateAtTheEndForEveryPath) {
   const std::vector<Case> cases = {
       // It collects its drop, to hand it over, and reads no settings.
       {"another instance runs", true, good, 1, {}, {}, false, L"c:", 1, {}, true, 0},
-      {"applied, no path", false, good, 0, {}, {}, true, L"d:", 0, 0, true, 0},
-      {"applied, one path", false, good, 1, {forms::kIdOk}, {{0, L"1個のファイルを修正しました。"}}, false, L"c:", 1,
+      {"applied, no path", false, good, 0, {}, {}, true, L"d:", 0, false, true, 0},
+      {"applied, one path", false, good, 1, {forms::kIdOk}, {{0, L"1個のファイルを修正しました。"}}, false, L"c:", 0,
        {}, true, 1},
-      {"applied, eleven paths declined", false, good, 11, {forms::kIdNo}, {{308, L""}}, false, L"c:",
-       kDropDeclined, {}, true, 0},
+      {"applied, eleven paths declined", false, good, 11, {forms::kIdNo}, {{308, L""}}, false, L"c:", 0, {}, true, 0},
       {"applied, eleven paths accepted", false, good, 11, {forms::kIdYes, forms::kIdOk},
-       {{308, L""}, {0, L"10個のファイルを修正しました。"}}, false, L"c:", 10, {}, true, 10},
-      {"first run, paths ignored", false, {}, 3, {forms::kIdOk}, {{64, kWelcome}}, true, L"c:", 0, -1, false, 0},
+       {{308, L""}, {0, L"10個のファイルを修正しました。"}}, false, L"c:", 0, {}, true, 10},
+      {"first run, paths ignored", false, {}, 3, {forms::kIdOk}, {{64, kWelcome}}, true, L"c:", 0, true, false, 0},
       {"wrong version, paths ignored", false, "[MORVEN]\r\n1,0,1,0,1,0,\"_x\",\"D:\\OUT\"\r\n", 3, {forms::kIdOk},
-       {{64, kWelcome}}, true, L"c:", 0, -1, false, 0},
+       {{64, kWelcome}}, true, L"c:", 0, true, false, 0},
       {"folder unusable, paths ignored", false, Settings("D:\\GONE"), 3, {forms::kIdOk},
-       {{48, Unusable(L"D:\\GONE")}}, true, L"c:", 0, -1, false, 0},
+       {{48, Unusable(L"D:\\GONE")}}, true, L"c:", 0, true, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -134,7 +133,9 @@ TEST(StartUp, StateAtTheEndForEveryPath) {
       EXPECT_EQ(r.machine.VolumeQueries(), 0);
     }
     EXPECT_EQ(r.form->Drv1.Drive(), c.drive);
-    EXPECT_EQ(r.startUp->DroppedCount, c.droppedCount);
+    std::size_t handedOver = 0;
+    for (const auto& drop : r.machine.HandedOver()) handedOver += drop.size();
+    EXPECT_EQ(handedOver, c.handedOver);
     if (c.settingsChanged) {
       EXPECT_EQ(r.form->SettingsChanged, *c.settingsChanged);
     }
@@ -148,7 +149,7 @@ TEST(StartUp, StateAtTheEndForEveryPath) {
     if (c.otherInstance) {
       EXPECT_EQ(r.machine.MostOpenFiles(), 0) << "the settings file was read";
       EXPECT_EQ(r.form->T2.Text(), L"(修正)");
-    } else if (c.settings == good || c.settingsChanged == -1) {
+    } else if (c.settings == good || c.settingsChanged == true) {
       EXPECT_EQ(r.machine.OpenFiles(), 0);
     }
     // Start-up itself never writes the settings file.
@@ -194,7 +195,6 @@ TEST(StartUp, HostileSettingsFileIsABrokenOne) {
     ASSERT_TRUE(r.Start());
     ASSERT_EQ(r.system.Messages().size(), 1u);
     EXPECT_EQ(r.system.Messages()[0].text, kWelcome);
-    EXPECT_EQ(r.startUp->DroppedCount, 0);
     EXPECT_EQ(r.Outputs(), 0);
     EXPECT_FALSE(r.form->Com1[1].Enabled());
     EXPECT_EQ(r.form->T2.Text(), c.suffix);
@@ -218,7 +218,7 @@ TEST(StartUp, AFolderUnusableRunCarriesOnPastAFailingStep) {
   EXPECT_TRUE(r.Start());
   EXPECT_EQ(r.system.Messages().size(), 1u);
   EXPECT_FALSE(r.form->Com1[1].Enabled());
-  EXPECT_EQ(r.form->SettingsChanged, -1);
+  EXPECT_TRUE(r.form->SettingsChanged);
   EXPECT_EQ(r.form->T2.Text(), L"_x");
 }
 
