@@ -78,80 +78,91 @@ const LinkCase kLinks[] = {{"a link to a file", false, false},
                            {"a dangling link", false, true},
                            {"a link to a folder", true, false}};
 
+const std::string kNotes = "the user's own notes\r\n";
+
+// A link at morven.tmp in a temporary folder of its own, to a file or folder of the user's (or to
+// nothing); removed with its case.
+class PlantedLink {
+ public:
+  PlantedLink(const LinkCase& c, const std::wstring& user, const std::wstring& tempFolder)
+      : case_(c), target_(user + L"\\" + (c.folder ? L"folder" : L"notes.txt")), tempFolder_(tempFolder),
+        link_(tempFolder + L"\\morven.tmp") {
+    if (c.folder) {
+      MakeFolder(target_);
+      WriteBytes(target_ + L"\\inside.txt", kNotes);
+    } else if (!c.dangles) {
+      WriteBytes(target_, kNotes);
+    }
+    UnixLink(target_, link_);
+  }
+  PlantedLink(const PlantedLink&) = delete;
+  PlantedLink& operator=(const PlantedLink&) = delete;
+  // The scratch folder passes over what a failed removal leaves.
+  ~PlantedLink() {
+    try {
+      RemoveUnixLink(link_);
+    } catch (const std::exception&) {
+    }
+  }
+
+  const std::wstring& TempFolder() const { return tempFolder_; }
+  const std::wstring& Link() const { return link_; }
+
+  // What the link named is as it was, and nothing came to be where it dangled.
+  void ExpectTargetUntouched() const {
+    if (case_.folder) {
+      EXPECT_EQ(ReadFolder(target_).files.size(), 1u);
+      EXPECT_EQ(ReadBytes(target_ + L"\\inside.txt"), kNotes);
+    } else if (case_.dangles) {
+      EXPECT_FALSE(Exists(target_)) << "written through the dangling link";
+    } else {
+      EXPECT_EQ(ReadBytes(target_), kNotes) << "the link's target was touched";
+    }
+  }
+
+ private:
+  const LinkCase& case_;
+  std::wstring target_;
+  std::wstring tempFolder_;
+  std::wstring link_;
+};
+
+std::wstring Tag(const LinkCase& c) { return c.folder ? L"folder" : c.dangles ? L"dangling" : L"file"; }
+
 TEST_F(PlantedFilesTest, ALinkAtTheTemporaryFilesNameIsNeverFollowed) {
-  const std::string notes = "the user's own notes\r\n";
   for (const LinkCase& c : kLinks) {
     SCOPED_TRACE(c.name);
-    const std::wstring tag = c.folder ? L"folder" : c.dangles ? L"dangling" : L"file";
-    const std::wstring user = Folder(L"user-" + tag);
-    const std::wstring tempFolder = Folder(L"temp-" + tag);
-    const std::wstring target = user + L"\\" + (c.folder ? L"folder" : L"notes.txt");
-    if (c.folder) {
-      MakeFolder(target);
-      WriteBytes(target + L"\\inside.txt", notes);
-    } else if (!c.dangles) {
-      WriteBytes(target, notes);
-    }
-    const std::wstring temp = tempFolder + L"\\morven.tmp";
-    UnixLink(target, temp);
+    const PlantedLink link(c, Folder(L"user-" + Tag(c)), Folder(L"temp-" + Tag(c)));
 
     const DxfPair a = ModellerFile("A");
     const std::wstring source = Put(models_, L"A.DXF", a.source);
     DeleteFileW((models_ + L"\\A(修正).DXF").c_str());
-    auto child = DropWithTemp({source}, tempFolder);
+    auto child = DropWithTemp({source}, link.TempFolder());
     ExpectReportThenEnd(*child, L"1個のファイルを修正しました。");
     EXPECT_EQ(child->ExitCode(), 0u);
     ExpectSameBytes(L"A(修正).DXF", a.cut, ReadBytes(models_ + L"\\A(修正).DXF"));
 
-    // What the link named is as it was, and nothing came to be where it dangled.
-    if (c.folder) {
-      const FolderContents inside = ReadFolder(target);
-      EXPECT_EQ(inside.files.size(), 1u);
-      EXPECT_EQ(ReadBytes(target + L"\\inside.txt"), notes);
-    } else if (c.dangles) {
-      EXPECT_FALSE(Exists(target)) << "written through the dangling link";
-    } else {
-      EXPECT_EQ(ReadBytes(target), notes);
-    }
-    EXPECT_TRUE(ReadFolder(tempFolder).files.empty()) << "a file is left in the temporary folder";
-    RemoveUnixLink(temp);
+    link.ExpectTargetUntouched();
+    EXPECT_TRUE(ReadFolder(link.TempFolder()).files.empty()) << "a file is left in the temporary folder";
   }
 }
 
 // The fatal path's clean-up removes nothing through the link, and the process ends once its
 // message is answered.
 TEST_F(PlantedFilesTest, AFailureWithALinkAtTheTemporaryFilesNameEndsTheProcess) {
-  const std::string notes = "the user's own notes\r\n";
   for (const LinkCase& c : kLinks) {
     SCOPED_TRACE(c.name);
-    const std::wstring tag = c.folder ? L"folder" : c.dangles ? L"dangling" : L"file";
-    const std::wstring user = Folder(L"user-" + tag);
-    const std::wstring tempFolder = Folder(L"temp-" + tag);
-    const std::wstring target = user + L"\\" + (c.folder ? L"folder" : L"notes.txt");
-    if (c.folder) {
-      MakeFolder(target);
-    } else if (!c.dangles) {
-      WriteBytes(target, notes);
-    }
-    const std::wstring temp = tempFolder + L"\\morven.tmp";
-    UnixLink(target, temp);
+    const PlantedLink link(c, Folder(L"user-" + Tag(c)), Folder(L"temp-" + Tag(c)));
 
-    auto child = DropWithTemp({models_ + L"\\MISSING.DXF"}, tempFolder);
+    auto child = DropWithTemp({models_ + L"\\MISSING.DXF"}, link.TempFolder());
     MessageBoxView fatal = WaitForMessageBox(*child);
     // A folder's name is passed over for one of the program's own beside it.
     const std::wstring named =
-        c.folder ? tempFolder + L"\\~morven" + std::to_wstring(child->Id()) + L"-0.morven.tmp.tmp" : temp;
+        c.folder ? link.TempFolder() + L"\\~morven" + std::to_wstring(child->Id()) + L"-0.morven.tmp.tmp" : link.Link();
     EXPECT_EQ(fatal.text, test::FatalErrorText(named)) << Utf8(fatal.text);
     Answer(fatal, IDOK);
     EXPECT_EQ(child->WaitForExit(std::chrono::milliseconds(10000)), 1u);
-    if (c.folder) {
-      EXPECT_NE(Attributes(target) & FILE_ATTRIBUTE_DIRECTORY, 0u);
-    } else if (c.dangles) {
-      EXPECT_FALSE(Exists(target));
-    } else {
-      EXPECT_EQ(ReadBytes(target), notes) << "the link's target was touched";
-    }
-    RemoveUnixLink(temp);
+    link.ExpectTargetUntouched();
   }
 }
 
