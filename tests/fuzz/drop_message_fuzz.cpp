@@ -1,6 +1,6 @@
 // DecodeDrop on any message, against a plain model of what a later start sends: a message is
 // taken exactly when it is an even number of bytes within the limit, ends with a NUL unit and
-// splits at its NULs into at most ten paths that the path rules take; what is taken encodes back
+// splits at its NULs into at most ten paths that the path rules take (in the long forms too); what is taken encodes back
 // to the same bytes. Half the inputs are raw bytes, half messages built from paths of the
 // fuzzer's choosing, long ones up to past the longest path and past the limit included.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -94,6 +94,19 @@ bool ModelPath(const std::u16string& units) {
   return names >= least;
 }
 
+// The long forms Windows opens as well: "\\?\" before a path from a drive, "\\?\UNC\" before a
+// share's in place of its two separators.
+bool ModelDroppedPath(const std::u16string& units) {
+  const std::u16string longShare = u"\\\\?\\UNC\\";
+  const std::u16string longForm = u"\\\\?\\";
+  if (units.compare(0, longShare.size(), longShare) == 0) return ModelPath(u"\\\\" + units.substr(longShare.size()));
+  if (units.compare(0, longForm.size(), longForm) == 0) {
+    const std::u16string rest = units.substr(longForm.size());
+    return !rest.empty() && rest[0] != u'\\' && rest[0] != u'/' && ModelPath(rest);
+  }
+  return ModelPath(units);
+}
+
 std::string Built(FuzzedDataProvider& in) {
   std::string bytes;
   const int paths = in.ConsumeIntegralInRange(0, 12);
@@ -124,7 +137,7 @@ void Run(FuzzedDataProvider& in) {
   const std::optional<std::vector<std::u16string>> pieces = ModelSplit(bytes);
   bool taken = pieces && pieces->size() <= kMostHandedOverPaths;
   if (taken) {
-    for (const std::u16string& piece : *pieces) taken = taken && ModelPath(piece);
+    for (const std::u16string& piece : *pieces) taken = taken && ModelDroppedPath(piece);
   }
   Expect(paths.has_value() == taken, taken ? "a message of ours refused" : "a message not ours taken",
          std::to_string(bytes.size()) + " bytes");
