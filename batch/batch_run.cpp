@@ -136,12 +136,12 @@ void BatchRun::ReceiveWindowDrop(const std::vector<std::wstring>& paths) {
     ShowSettingsOpen(system_);
     return;
   }
-  if (paths.size() <= kMostDropped) {
+  if (paths.size() <= kMostDroppedPaths) {
     ReceiveDrop(paths);
     return;
   }
   windowDropLeftOut_ = true;
-  if (GoOnWithTheFirstTen(system_)) ReceiveDrop({paths.begin(), paths.begin() + kMostDropped});
+  if (GoOnWithTheFirstTen(system_)) ReceiveDrop({paths.begin(), paths.begin() + kMostDroppedPaths});
 }
 
 void BatchRun::RefuseDrops() {

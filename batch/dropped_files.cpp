@@ -30,7 +30,7 @@ DroppedFileList CollectDroppedFiles(platform::Process& process, forms::WindowSys
       quoted = !quoted;
     } else if (c != L' ' || (quoted && !end)) {
       slots[slot] += c;
-    } else if (slot == kMostDropped) {
+    } else if (slot == kMostDroppedPaths) {
       // An eleventh entry has ended; its characters are in slot 10, which is never converted.
       drop.declined = !GoOnWithTheFirstTen(system);
       if (drop.declined) return drop;

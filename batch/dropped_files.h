@@ -12,12 +12,11 @@
 
 namespace morven {
 
-// The most paths one drop converts, as the slot index counts them.
-inline constexpr std::uint8_t kMostDropped = kMostDroppedPaths;
-static_assert(kMostDropped == kMostDroppedPaths, "the limit fits the slot index's byte");
+// The count of a drop is a byte.
+static_assert(kMostDroppedPaths < 255, "the limit fits the count's byte");
 
 // Slots 0 to 9 receive the entries to convert; slot 10 gathers an eleventh entry, never converted.
-using DroppedFileSlots = std::array<std::wstring, kMostDropped + 1>;
+using DroppedFileSlots = std::array<std::wstring, kMostDroppedPaths + 1>;
 
 // What one start's command line dropped.
 struct DroppedFileList {
@@ -30,7 +29,7 @@ struct DroppedFileList {
   // The first DroppedCount slots, as the paths to convert.
   std::vector<std::wstring> Paths() const { return {DroppedFiles.begin(), DroppedFiles.begin() + DroppedCount}; }
   // Whether the drop named an eleventh path, which is never converted (the user let it go).
-  bool EleventhLeftOut() const { return !DroppedFiles[kMostDropped].empty(); }
+  bool EleventhLeftOut() const { return !DroppedFiles[kMostDroppedPaths].empty(); }
 };
 
 // Splits the command line's argument text into the list's slots and counts the entries, asking

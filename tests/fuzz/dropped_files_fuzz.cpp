@@ -54,13 +54,13 @@ void Run(FuzzedDataProvider& in) {
   }
   if (line.empty()) entries.clear();
 
-  Expect(questions == (entries.size() > kMostDropped ? 1 : 0), "the question exactly when more than ten entries end");
-  if (entries.size() > kMostDropped && declines) {
+  Expect(questions == (entries.size() > kMostDroppedPaths ? 1 : 0), "the question exactly when more than ten entries end");
+  if (entries.size() > kMostDroppedPaths && declines) {
     Expect(drop.declined && drop.DroppedCount == 0, "a declined question converts none");
     return;
   }
   Expect(!drop.declined, "only a question declines");
-  Expect(drop.DroppedCount == std::min<std::size_t>(entries.size(), kMostDropped),
+  Expect(drop.DroppedCount == std::min<std::size_t>(entries.size(), kMostDroppedPaths),
          "the count of the entries, at most ten");
   for (std::size_t i = 0; i < slots.size(); ++i) {
     const std::wstring want = i < entries.size() ? entries[i] : std::wstring();

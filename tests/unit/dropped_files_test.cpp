@@ -34,7 +34,7 @@ std::vector<std::wstring> Plus(std::vector<std::wstring> paths, const std::wstri
 TEST(CollectDroppedFiles, SplitsTheArgumentTextIntoSlots) {
   const std::wstring kMy = L"C:\\Users\\me\\My Models\\A.DXF";
   // The limit's paths, and one more.
-  constexpr std::uint8_t kTen = kMostDropped;
+  constexpr std::uint8_t kTen = kMostDroppedPaths;
   const std::vector<std::wstring> ten = Paths(kTen);
   const std::vector<std::wstring> eleven = Paths(kTen + 1);
   const struct {
